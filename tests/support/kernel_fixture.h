@@ -1,0 +1,34 @@
+// A freshly booted kernel for every test, with the verifier reporting to the
+// test instead of stopping the machine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ntsim.h"
+
+namespace testsupport {
+
+class KernelTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Expects exactly one report of `rule` since the last check, and consumes it.
+  void ExpectViolation(const std::string &rule);
+  // The reports so far, consumed.
+  std::vector<ntsim::Violation> TakeViolations();
+
+  // Set by tests that shut the kernel down themselves.
+  bool booted_ = false;
+
+ private:
+  std::vector<ntsim::Violation> seen_;
+};
+
+// Fails the current test for every report in `reports`.
+void FailOnViolations(const std::vector<ntsim::Violation> &reports);
+
+}  // namespace testsupport
