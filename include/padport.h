@@ -8,6 +8,8 @@
 #include <wdm.h>
 #include <ntddmou.h>
 
+#include "padproto.h" /* InterfaceVersion answers the version request too */
+
 /* Internal device-control requests that padfilter sends down at AddDevice. */
 #define IOCTL_PORT_GET_VERSION CTL_CODE(FILE_DEVICE_UNKNOWN, 0x860, METHOD_BUFFERED, FILE_ANY_ACCESS)
 #define IOCTL_PORT_REGISTER CTL_CODE(FILE_DEVICE_UNKNOWN, 0x862, METHOD_BUFFERED, FILE_ANY_ACCESS)

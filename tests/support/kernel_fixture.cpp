@@ -2,11 +2,18 @@
 
 namespace testsupport {
 
-void KernelTest::SetUp() {
-  ntsim::Boot();
-  booted_ = true;
-  ntsim::SetViolationHandler([this](const ntsim::Violation &v) { seen_.push_back(v); });
+ntsim::ViolationHandler KernelTest::Recorder() {
+  return [this](const ntsim::Violation &v) { seen_.push_back(v); };
 }
+
+void KernelTest::BootSystem() {
+  ntsim::Boot();
+  ntsim::SetViolationHandler(Recorder());
+}
+
+void KernelTest::HaltSystem() { ntsim::Shutdown(); }
+
+void KernelTest::SetUp() { BootSystem(); }
 
 void KernelTest::TearDown() {
   if (ntsim::IsBooted()) {
@@ -16,7 +23,7 @@ void KernelTest::TearDown() {
         seen_.push_back({ntsim::rule::kPendingWithoutCancel,
                          "major " + std::to_string(p.Major) + " code " + std::to_string(p.Code)});
     }
-    ntsim::Shutdown();
+    HaltSystem();
   }
   FailOnViolations(seen_);
   seen_.clear();

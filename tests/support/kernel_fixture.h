@@ -16,13 +16,15 @@ class KernelTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // How the system comes up and goes down; a machine fixture replaces them.
+  virtual void BootSystem();
+  virtual void HaltSystem();
+  ntsim::ViolationHandler Recorder();
+
   // Expects exactly one report of `rule` since the last check, and consumes it.
   void ExpectViolation(const std::string &rule);
   // The reports so far, consumed.
   std::vector<ntsim::Violation> TakeViolations();
-
-  // Set by tests that shut the kernel down themselves.
-  bool booted_ = false;
 
  private:
   std::vector<ntsim::Violation> seen_;

@@ -202,7 +202,8 @@ PDRIVER_OBJECT FindDriver(const std::string &serviceName);  // "padfilter"
 
 // ---- Plug and play and power ------------------------------------------------------------------
 
-// A device of the root bus, with the stack of devices that drivers attach to it.
+// A device of the root bus, with the stack of devices that drivers attach to
+// it. Its physical device is named "\Device\<name>" (blanks as underscores).
 struct DevNode;
 DevNode *CreateDevNode(const std::string &name);
 // Calls the AddDevice routine of a loaded driver (loading "<service>.sys" first
@@ -213,6 +214,9 @@ NTSTATUS StartDevNode(DevNode *node);
 NTSTATUS RemoveDevNode(DevNode *node);
 NTSTATUS SendPnp(DevNode *node, UCHAR minor);
 NTSTATUS SendPower(DevNode *node, UCHAR minor, POWER_STATE_TYPE type, POWER_STATE state);
+// A power request to a given device of a stack, as one already on its way would arrive.
+NTSTATUS SendPowerToDevice(PDEVICE_OBJECT device, UCHAR minor, POWER_STATE_TYPE type,
+                           POWER_STATE state);
 PDEVICE_OBJECT PhysicalDevice(DevNode *node);
 PDEVICE_OBJECT TopOfStack(DevNode *node);
 std::string DevNodeName(DevNode *node);

@@ -64,10 +64,9 @@ PDEVICE_OBJECT Top(DevNode *node) {
 }
 
 // Sends one plug-and-play or power request to the top of the stack and waits.
-NTSTATUS SendAndWait(DevNode *node, UCHAR major, UCHAR minor, IrpOrigin origin,
+NTSTATUS SendAndWait(PDEVICE_OBJECT top, UCHAR major, UCHAR minor, IrpOrigin origin,
                      POWER_STATE_TYPE type = SystemPowerState, POWER_STATE state = {}) {
   RequireIrqlAtMost(PASSIVE_LEVEL, rule::kPassiveOnly);
-  PDEVICE_OBJECT top = Top(node);
   PIRP irp = NewIrp(top->StackSize, origin);
   irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
   irp->RequestorMode = KernelMode;
@@ -125,8 +124,14 @@ namespace ntsim {
 DevNode *CreateDevNode(const std::string &name) {
   auto node = std::make_unique<DevNode>();
   node->Name = name;
+  // A physical device has a name; opening it reaches the top of its stack.
+  std::vector<WCHAR> wide;
+  for (char c : "\\Device\\" + name) wide.push_back(WCHAR(c == ' ' ? '_' : c));
+  wide.push_back(0);
+  UNICODE_STRING pdoName;
+  RtlInitUnicodeString(&pdoName, wide.data());
   PDEVICE_OBJECT pdo = nullptr;
-  IoCreateDevice(g_rootDriver, 0, nullptr, FILE_DEVICE_BUS_EXTENDER, FILE_DEVICE_SECURE_OPEN,
+  IoCreateDevice(g_rootDriver, 0, &pdoName, FILE_DEVICE_BUS_EXTENDER, FILE_DEVICE_SECURE_OPEN,
                  FALSE, &pdo);
   pdo->Flags |= DO_BUS_ENUMERATED_DEVICE | DO_POWER_PAGABLE;
   pdo->Flags &= ~ULONG(DO_DEVICE_INITIALIZING);
@@ -146,22 +151,27 @@ NTSTATUS AddDeviceToNode(DevNode *node, const std::string &service) {
 }
 
 NTSTATUS StartDevNode(DevNode *node) {
-  return SendAndWait(node, IRP_MJ_PNP, IRP_MN_START_DEVICE, IrpOrigin::PnpRequest);
+  return SendAndWait(Top(node), IRP_MJ_PNP, IRP_MN_START_DEVICE, IrpOrigin::PnpRequest);
 }
 
 NTSTATUS RemoveDevNode(DevNode *node) {
-  NTSTATUS status = SendAndWait(node, IRP_MJ_PNP, IRP_MN_REMOVE_DEVICE, IrpOrigin::PnpRequest);
+  NTSTATUS status = SendAndWait(Top(node), IRP_MJ_PNP, IRP_MN_REMOVE_DEVICE, IrpOrigin::PnpRequest);
   node->Removed = true;
   IoDeleteDevice(node->Pdo);
   return status;
 }
 
 NTSTATUS SendPnp(DevNode *node, UCHAR minor) {
-  return SendAndWait(node, IRP_MJ_PNP, minor, IrpOrigin::PnpRequest);
+  return SendAndWait(Top(node), IRP_MJ_PNP, minor, IrpOrigin::PnpRequest);
 }
 
 NTSTATUS SendPower(DevNode *node, UCHAR minor, POWER_STATE_TYPE type, POWER_STATE state) {
-  return SendAndWait(node, IRP_MJ_POWER, minor, IrpOrigin::PowerRequest, type, state);
+  return SendAndWait(Top(node), IRP_MJ_POWER, minor, IrpOrigin::PowerRequest, type, state);
+}
+
+NTSTATUS SendPowerToDevice(PDEVICE_OBJECT device, UCHAR minor, POWER_STATE_TYPE type,
+                           POWER_STATE state) {
+  return SendAndWait(device, IRP_MJ_POWER, minor, IrpOrigin::PowerRequest, type, state);
 }
 
 PDEVICE_OBJECT PhysicalDevice(DevNode *node) { return node->Pdo; }
