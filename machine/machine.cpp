@@ -30,6 +30,7 @@ Machine::Machine(const Options &options) {
   NTSTATUS status = ntsim::LoadDriver("padport.sys", &port);
   Note("padport.sys loaded: " + StatusName(status));
   ntsim::LoadDriver("mouclass.sys", nullptr);
+  if (options.PadfilterEntry) ntsim::RegisterBuiltInImage("padfilter.sys", options.PadfilterEntry);
   if (options.LoadPadfilter) {
     padfilterStatus_ = ntsim::LoadDriver("padfilter.sys", &padfilter_);
     Note("padfilter.sys DriverEntry: " + StatusName(padfilterStatus_));

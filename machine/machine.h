@@ -14,6 +14,9 @@ namespace machine {
 
 struct Options {
   bool LoadPadfilter = true;
+  // A driver linked into the program (the driver's own tests) instead of
+  // the image file.
+  PDRIVER_INITIALIZE PadfilterEntry = nullptr;
   // Installed right after boot, so that reports during the load reach it too.
   ntsim::ViolationHandler OnViolation;
 };

@@ -14,6 +14,7 @@
 #define PAD_POOL_TAG ((ULONG)'T' | ((ULONG)'S' << 8) | ((ULONG)'v' << 16) | ((ULONG)'c' << 24))
 
 struct PadContext;
+struct ControlExtension;
 
 /* One slot of the device table. */
 struct DeviceSlot {
@@ -57,6 +58,7 @@ struct ControlExtension {
   PIRP HeldRelease;
   PDEVICE_OBJECT Self;
   UCHAR AgentSeen;
+  USHORT ArrivalOwed; /* per slot: an arrival the agent has not been told of */
   IO_REMOVE_LOCK RemoveLock; /* counts control requests in dispatch */
 };
 
@@ -68,6 +70,150 @@ struct FilterExtension {
   LONG OpenCount;             /* creates minus closes; kept, not otherwise used */
   IO_REMOVE_LOCK RemoveLock;
 };
+
+/* The capture feed of one pad: a 32-sample ring and the held read. */
+#define CAPTURE_RING_SAMPLES 32
+#define CAPTURE_FLAG_OPEN 0x1
+#define CAPTURE_FLAG_CAPTURING 0x2
+#define CAPTURE_FLAG_KEEP_POINTER 0x4
+
+struct CaptureRecord {
+  ULONG Flags;
+  ULONG WriteIndex;
+  ULONG ReadIndex;
+  FeedSample *Ring;
+  PIRP HeldRead;
+  ULONG Delivered;
+  ULONG MaxSamples;
+  PFILE_OBJECT Owner; /* the handle that opened it */
+};
+
+struct GestureRecord {
+  ULONG State;  /* 0 idle, 1 begun, 2 waiting, 4 ended without a wait */
+  ULONG Active; /* 0, or the value given at GESTURE_BEGIN */
+  ULONG Flags;  /* 0x1 armed, 0x4 fired */
+  PIRP HeldWait;
+  USHORT Tag;
+};
+
+/* One acceleration table: factor i is 100 + 25 * i percent. */
+struct AccelTable {
+  UCHAR Count;
+  UCHAR Thresholds[29];
+};
+
+#define SHORTCUT_ENTRY_BYTES 8
+#define SHORTCUT_TABLE_BYTES (SHORTCUT_TABLE_ENTRIES * SHORTCUT_ENTRY_BYTES)
+
+/*
+ * Everything the driver keeps per device, one per slot that has held a
+ * device. The settings record and the shortcut table are each kept twice:
+ * writers fill the spare copy and switch, so a packet sees one whole copy.
+ */
+struct PadContext {
+  /* The packet being processed. */
+  USHORT X, Y;
+  UCHAR Z;
+  CHAR Wheel;
+  UCHAR PhysButton[4];
+  UCHAR LogicalButton[4];
+  UCHAR OutputSuppressed;
+  SHORT DeltaX, DeltaY;
+  UCHAR Buttons;
+  UCHAR PreviousButtons;
+
+  /* Tap and drag engine. */
+  UCHAR TapButton, CornerButton;
+  UCHAR ZoneTrigger[4];
+  UCHAR TapKind, DragState, TapState;
+  USHORT DragTimer, TapTimer;
+  UCHAR Moved, SequenceEnded, DragKind;
+  USHORT TouchX, TouchY;
+  UCHAR TapLength, NoTouchRequest, PeakZ;
+  UCHAR RegionFlags[4]; /* horizontal, vertical, zoom, data zoom */
+
+  /* Input filters and relative motion. */
+  UCHAR MotionState;
+  USHORT MotionCounter;
+  USHORT EdgeX, EdgeY;
+  USHORT PressureState;
+  USHORT TouchPackets;
+  USHORT XHistory[3], YHistory[3];
+  USHORT ZHistory[7];
+  USHORT SmoothX, SmoothY;
+  USHORT InnerXMin, InnerXMax, InnerYMin, InnerYMax;
+  USHORT OuterXMin, OuterXMax, OuterYMin, OuterYMax;
+  UCHAR EdgeFlags;
+  UCHAR PreviousZ;
+  UCHAR Speed;
+  USHORT AvgX, AvgY;
+  USHORT QuarterX, QuarterY;
+  SHORT StepX, StepY;
+  UCHAR LiftZ;
+  UCHAR DelayIndex;
+  USHORT RingX[8], RingY[8];
+  UCHAR RingIndex;
+  UCHAR ZHold;
+  USHORT DespikeX[3], DespikeY[3];
+  UCHAR DespikeZ[3];
+  UCHAR DespikeCount, DespikeState;
+
+  /* Regions and gestures. */
+  UCHAR GestureState;
+  CHAR RegionRemainder; /* kept in 8 bits */
+
+  /* Motion transforms and the modes the shortcuts switch. */
+  LONG SensRemX, SensRemY;
+  UCHAR DragLockToggle, Precision, AxisLock, DoubleClickStep;
+  LONG RotRemX, RotRemY;
+
+  /* Settings, published whole. */
+  DeviceSettings *Settings;   /* the copy packets read */
+  DeviceSettings *SettingsPair; /* both copies, one allocation */
+  const AccelTable *Acceleration; /* the selected table, or none */
+  UCHAR *Shortcuts;            /* the table packets read */
+  UCHAR *ShortcutsPair;        /* both copies, one allocation */
+
+  /* Identity. */
+  UCHAR Kind, Slot, Model;
+  UCHAR HotZoneMask;
+  USHORT Firmware;
+  UCHAR ForcedModel;
+
+  /* Speaker feedback. */
+  UCHAR LeftTapClick, RightTapClick;
+  UCHAR DragSound, ExtensionSound;
+  USHORT ExtensionCounter;
+
+  /* Capture, gesture and kernel hook. */
+  CaptureRecord Capture;
+  GestureRecord Gesture;
+  ULONG HookMode, HookRoutine, HookContext;
+
+  /* Shortcut latches. */
+  USHORT ChordLatch;
+  UCHAR TriggerLatch[10];
+
+  /* Links to what the driver shares. */
+  AgentLink *Agent;
+  TapFeedbackRequest *TapFeedbackCopy;
+  PIRP *HeldRelease;
+  PDEVICE_OBJECT ControlDevice;
+
+  /* Idle timer, deferred calls and the guards of the context's life. */
+  ULONG IdleAccumulator;
+  KTIMER IdleTimer;
+  KDPC IdleTimerDpc, IdleTimerSetDpc, CaptureDpc, GestureDpc;
+  LONG GestureDpcGate;
+  LONG OutstandingCalls; /* deferred calls queued and not finished */
+  LONG Closing;
+  LONG PacketGate;       /* packets inside the pipeline */
+  LONG Users;            /* reloads working on the context outside TableLock */
+};
+
+FORCEINLINE ControlExtension *ControlOf(PadContext *Context) {
+  return static_cast<ControlExtension *>(Context->ControlDevice->DeviceExtension);
+}
 
 /* The control device, set by DriverEntry and never changed. */
 extern PDEVICE_OBJECT ControlDevice;
@@ -95,6 +241,7 @@ ULONG NTAPI PortPacketRoutine(PVOID Context, PortPacket *Packet, PMOUSE_INPUT_DA
 
 /* ---- Device table and per-device context ------------------------------------------------ */
 
+BOOLEAN DecodeDeviceCode(USHORT Code, UCHAR Port, UCHAR *Kind, UCHAR *Model, UCHAR *Slot);
 ULONG DeviceArrival(ControlExtension *Control, PortRequest *Request);
 ULONG DeviceSuspend(ControlExtension *Control, PortRequest *Request);
 ULONG DeviceRemoval(ControlExtension *Control, PortRequest *Request);
@@ -105,6 +252,11 @@ VOID SetActiveSlot(PadContext *Context, DeviceTable *Table);
 VOID ArmIdleTimer(PadContext *Context);
 KDEFERRED_ROUTINE IdleTimerDpc;
 KDEFERRED_ROUTINE IdleTimerSetDpc;
+
+/* ---- Capture feed and gesture wait ------------------------------------------------------------ */
+
+KDEFERRED_ROUTINE CaptureDpc;
+KDEFERRED_ROUTINE GestureDpc;
 
 /* ---- Packet pipeline ---------------------------------------------------------------------- */
 
@@ -124,10 +276,41 @@ NTSTATUS CleanupHandle(ControlExtension *Control, PIRP Irp);
 KDEFERRED_ROUTINE EventDpc;
 KDEFERRED_ROUTINE TapFeedbackDpc;
 ULONG CompleteReleaseNotice(PadContext *Context, USHORT Value);
+PIRP TakeHeldRequest(PIRP *Slot);
+/* Completes a device's held capture read and gesture wait with STATUS_CANCELLED. */
+VOID CancelDeviceRequests(ControlExtension *Control, PadContext *Context);
+/* Tells the agent of an arrival, or keeps it owed until the next event wait. */
+VOID NotifyArrival(ControlExtension *Control, UCHAR Slot);
 
 /* ---- Device settings ------------------------------------------------------------------------ */
 
+#define REG_NUMBER_OK 0
+#define REG_NUMBER_NOT_A_NUMBER 1009
+#define REG_NUMBER_MISSING 1010
+#define REG_FORM_DECIMAL_TEXT 1
+#define REG_FORM_DWORD 3
+
+extern const AccelTable AccelerationTables[7]; /* index = type; 0 has no thresholds */
+VOID SetDefaultSettings(PadContext *Context, UCHAR Slot);
+VOID ApplyConfig1(DeviceSettings *Record, UCHAR Kind, UCHAR Model, UCHAR *ForcedModel,
+                  USHORT Firmware);
+ULONG SelectAccelerationTable(UCHAR Slot, ULONG Type, DeviceTable *Table);
+ULONG DeviceKeyName(PadContext *Context, PWCHAR Buffer, ULONG Chars);
+ULONG QueryRegistryNumber(ULONG RelativeTo, PCWSTR Path, PCWSTR ValueName, LONG *Out, ULONG Form);
+ULONG QueryBinaryValue(ULONG RelativeTo, PCWSTR Path, PCWSTR ValueName, PUCHAR Buffer,
+                       ULONG Size);
+VOID LoadUserSettings(UCHAR Kind, UCHAR Slot, UCHAR Model, DeviceSettings *Record,
+                      PadContext *Context);
+VOID LoadShortcutTable(PadContext *Context);
 VOID ReloadAllDevices(DeviceTable *Table);
+/* The reload of one device from the caller's user: settings and shortcuts, or shortcuts only. */
+VOID ReloadDevice(PadContext *Context, BOOLEAN Settings);
+/* Replaces the device's record (and table, when given) whole; TableLock held.
+ * SelectAccelerationTable publishes this way too. */
+VOID PublishSettings(PadContext *Context, const DeviceSettings *Record, const AccelTable *Accel,
+                     const UCHAR *Shortcuts);
+/* Waits, briefly, until no packet of the device is in the pipeline. */
+VOID WaitForPackets(PadContext *Context);
 
 /* ---- Scroll regions and agent events -------------------------------------------------------- */
 
@@ -136,3 +319,5 @@ ULONG SendAgentEvent(PadContext *Context, ULONG Code, ULONG WParam, ULONG LParam
 /* ---- Speaker feedback and timing ----------------------------------------------------------- */
 
 VOID SleepMs(ULONG Milliseconds);
+VOID BusyWaitMs(ULONG Milliseconds);
+VOID StallMicroseconds(ULONG Microseconds);

@@ -36,9 +36,9 @@ void Shutdown() {
   RunUntilIdle();
   StopWorker();
   bool parked = ReleaseThreads();
+  ReleaseDevNodes();
   // A parked thread may still be inside a driver's code: keep it mapped.
   UnloadDrivers(parked);
-  ReleaseDevNodes();
   ResetMouClass();
   ReleaseAllPool();
   ReleaseRegistry();

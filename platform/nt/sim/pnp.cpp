@@ -106,7 +106,9 @@ void CreateRootBus() {
   g->Drivers.push_back(std::move(drv));
 }
 
+// The root bus's devices that were never removed go with the machine.
 void ReleaseDevNodes() {
+  if (g_rootDriver) DeleteRemainingDevices(g_rootDriver);
   g_nodes.clear();
   g_rootDriver = nullptr;
 }
