@@ -114,6 +114,8 @@ struct IrpInfo {
   bool Buffered = false;
   bool Synchronous = false;   // a synchronous file object waits on its event
   std::vector<bool> PendingMarked;
+  std::vector<bool> Walked;          // the completion walk has passed the location
+  std::vector<bool> PendingToCheck;  // returned STATUS_PENDING before the walk got there
   int PowerDispatches = 0;
   int PowerStartNext = 0;
   std::function<void(PIRP)> OnTop;  // the originator's completion

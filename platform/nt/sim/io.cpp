@@ -84,6 +84,8 @@ PIRP NewIrp(CCHAR stackSize, IrpOrigin origin) {
   IrpInfo info;
   info.Origin = origin;
   info.PendingMarked.assign(size_t(stackSize), false);
+  info.Walked.assign(size_t(stackSize), false);
+  info.PendingToCheck.assign(size_t(stackSize), false);
   g->Irps[irp] = std::move(info);
   return irp;
 }
@@ -247,6 +249,9 @@ NTSTATUS NTAPI IoCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
   PIO_STACK_LOCATION sp = IoGetCurrentIrpStackLocation(Irp);
   sp->DeviceObject = DeviceObject;
   size_t loc = size_t(Irp->CurrentLocation - 1);
+  info->PendingMarked[loc] = false;
+  info->Walked[loc] = false;
+  info->PendingToCheck[loc] = false;
   if (info->CallDepth == 0 && info->OriginalMajor == 0 && info->OriginalCode == 0) {
     info->OriginalMajor = sp->MajorFunction;
     info->OriginalCode = sp->Parameters.DeviceIoControl.IoControlCode;
@@ -258,13 +263,16 @@ NTSTATUS NTAPI IoCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
   info = Lookup(Irp);
   info->CallDepth--;
   if (status == STATUS_PENDING) {
-    bool marked = info->PendingMarked[loc];
-    if (!info->Completed)
-      marked = marked || (reinterpret_cast<PIO_STACK_LOCATION>(Irp + 1)[loc].Control &
-                          SL_PENDING_RETURNED);
-    if (!marked)
-      Violate(rule::kPendingNotMarked,
-              "major " + Hex(sp->MajorFunction) + " to " + Hex(ULONG(ULONG_PTR(DeviceObject))));
+    if (info->Walked[loc]) {
+      if (!info->PendingMarked[loc])
+        Violate(rule::kPendingNotMarked,
+                "major " + Hex(sp->MajorFunction) + " to " + Hex(ULONG(ULONG_PTR(DeviceObject))));
+    } else if (!(reinterpret_cast<PIO_STACK_LOCATION>(Irp + 1)[loc].Control &
+                 SL_PENDING_RETURNED)) {
+      // A driver that passes the lower driver's STATUS_PENDING up may leave
+      // the mark to its completion routine: judge when the walk gets here.
+      info->PendingToCheck[loc] = true;
+    }
   }
   ReleaseIrpIfDone(Irp);
   return status;
@@ -299,7 +307,14 @@ VOID NTAPI IoCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
        sp++, Irp->CurrentLocation++, Irp->Tail.Overlay.CurrentStackLocation++) {
     size_t loc = size_t(sp - base);
     bool pending = (sp->Control & SL_PENDING_RETURNED) != 0;
-    if (loc < info->PendingMarked.size() && pending) info->PendingMarked[loc] = true;
+    if (loc < info->PendingMarked.size()) {
+      if (pending) info->PendingMarked[loc] = true;
+      info->Walked[loc] = true;
+      if (info->PendingToCheck[loc] && !pending)
+        Violate(rule::kPendingNotMarked, "major " + Hex(sp->MajorFunction) + " to " +
+                                             Hex(ULONG(ULONG_PTR(sp->DeviceObject))));
+      info->PendingToCheck[loc] = false;
+    }
     Irp->PendingReturned = pending;
     NTSTATUS status = Irp->IoStatus.Status;
     bool invoke = (NT_SUCCESS(status) && (sp->Control & SL_INVOKE_ON_SUCCESS)) ||
@@ -440,7 +455,9 @@ VOID NTAPI IoReleaseRemoveLockEx(PIO_REMOVE_LOCK RemoveLock, PVOID Tag, ULONG Re
   UNREFERENCED_PARAMETER(Tag);
   UNREFERENCED_PARAMETER(RemlockSize);
   LONG n = InterlockedDecrement(&RemoveLock->Common.IoCount);
-  if (n < 0) Violate(rule::kRemoveLock, "");
+  // Only release-and-wait takes the count's bias of one away: reaching zero
+  // before it is one release too many.
+  if (n < 0 || (n == 0 && !RemoveLock->Common.Removed)) Violate(rule::kRemoveLock, "");
   if (n == 0) KeSetEvent(&RemoveLock->Common.RemoveEvent, IO_NO_INCREMENT, FALSE);
 }
 
@@ -527,6 +544,9 @@ namespace detail {
 PDEVICE_OBJECT ResolveDevicePath(const std::string &path, NTSTATUS *status) {
   std::string p = Upper(path);
   for (int hops = 0; hops < 8; ++hops) {
+    // \DosDevices is itself a link to \??, where the links are kept.
+    const std::string dos = "\\DOSDEVICES\\";
+    if (p.rfind(dos, 0) == 0) p = "\\??\\" + p.substr(dos.size());
     auto dev = g->NamedDevices.find(p);
     if (dev != g->NamedDevices.end()) {
       *status = STATUS_SUCCESS;
