@@ -61,6 +61,7 @@ DriverEntry(PDRIVER_OBJECT DriverObject, PUNICODE_STRING RegistryPath)
         return status;
     InitControlExtension(static_cast<ControlExtension *>(device->DeviceExtension), device);
     ControlDevice = device;
+    ResetSpeakerState();
 
     /* Without the link user programs cannot open the driver, but the
      * filters still work: not a reason to fail the load. */

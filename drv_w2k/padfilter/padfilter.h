@@ -58,6 +58,7 @@ struct ControlExtension {
   PIRP HeldRelease;
   PDEVICE_OBJECT Self;
   UCHAR AgentSeen;
+  PFILE_OBJECT TapFeedbackOwner; /* the handle that last set the copy */
   USHORT ArrivalOwed; /* per slot: an arrival the agent has not been told of */
   IO_REMOVE_LOCK RemoveLock; /* counts control requests in dispatch */
 };
@@ -215,6 +216,37 @@ FORCEINLINE ControlExtension *ControlOf(PadContext *Context) {
   return static_cast<ControlExtension *>(Context->ControlDevice->DeviceExtension);
 }
 
+/* Tap engine states. */
+enum {
+  TAP_IDLE = 0,
+  TAP_TOUCH = 1,
+  TAP_HOLD = 2,
+  TAP_LIFTED = 3,
+  TAP_DECIDE = 4,
+  TAP_RETOUCH = 5,
+  TAP_RETOUCH_FIRM = 6,
+  TAP_SECOND_LIFT = 7,
+  TAP_SECOND_PRESS = 8,
+  TAP_SECOND_RELEASE = 9,
+  TAP_END = 10,
+  TAP_MOVE = 12,
+  TAP_DRAG = 13,
+  TAP_WAIT = 14,
+  TAP_SINGLE_END = 15,
+  TAP_ZONE_HOLD = 18,
+  TAP_ZONE_FIRE = 19,
+  TAP_ZONE_HELD = 20,
+};
+
+/* Drag extender states. */
+enum {
+  DRAG_NONE = 0,
+  DRAG_ACTIVE = 1,
+  DRAG_AT_EDGE = 2,
+  DRAG_EXTENDING = 3,
+  DRAG_HELD = 4,
+};
+
 /* The control device, set by DriverEntry and never changed. */
 extern PDEVICE_OBJECT ControlDevice;
 
@@ -253,10 +285,33 @@ VOID ArmIdleTimer(PadContext *Context);
 KDEFERRED_ROUTINE IdleTimerDpc;
 KDEFERRED_ROUTINE IdleTimerSetDpc;
 
-/* ---- Capture feed and gesture wait ------------------------------------------------------------ */
+/* ---- Capture feed, gesture wait and kernel hook ---------------------------------------------- */
 
+VOID CaptureOpen(CaptureRecord *Capture);
+VOID CaptureClose(CaptureRecord *Capture);
+VOID CaptureStart(CaptureRecord *Capture);
+VOID CaptureStop(CaptureRecord *Capture);
+VOID CaptureCursorOn(CaptureRecord *Capture);
+VOID CaptureCursorOff(CaptureRecord *Capture);
+BOOLEAN IsCapturing(CaptureRecord *Capture);
+BOOLEAN KeepsPointer(CaptureRecord *Capture);
+VOID CaptureSample(PadContext *Context);
+ULONG CopySamples(CaptureRecord *Capture, FeedSample *Output, ULONG Count);
+ULONG CompleteCaptureRead(PadContext *Context);
 KDEFERRED_ROUTINE CaptureDpc;
+
+#define GESTURE_RESULT_NONE 0xFFFF
+/* The request to complete, if any, comes back in *Released (TableLock is held). */
+USHORT GestureOp(GestureRecord *Gesture, const GestureRequest *Request, ULONG Value,
+                 PadContext *Context, PIRP *Released);
+USHORT GestureStatus(GestureRecord *Gesture);
+VOID GestureStep(PadContext *Context, DeviceSettings *Settings);
+VOID GestureFire(PadContext *Context);
 KDEFERRED_ROUTINE GestureDpc;
+
+extern "C" LONG NTAPI PadHookEntry(PadHookControl *Control);
+LONG RunPadHook(PadContext *Context);
+VOID SetHookEdges(PadContext *Context, PadHookControl *Control);
 
 /* ---- Packet pipeline ---------------------------------------------------------------------- */
 
@@ -268,15 +323,33 @@ ULONG IdleTimeout(PadContext *Context);
 
 VOID ResetFilters(PadContext *Context);
 VOID SetEdgeBounds(PadContext *Context);
+UCHAR PrimaryEdge(PadContext *Context);
 
 /* ---- Control-device dispatcher and held requests ------------------------------------------- */
 
+enum HeldKind {
+  HELD_EVENT = 1,
+  HELD_TAP_FEEDBACK,
+  HELD_RELEASE,
+  HELD_CAPTURE_READ,
+  HELD_GESTURE_WAIT,
+};
+
 NTSTATUS DispatchControlIoctl(ControlExtension *Control, PIRP Irp);
 NTSTATUS CleanupHandle(ControlExtension *Control, PIRP Irp);
+DRIVER_CANCEL CancelHeldRequest;
 KDEFERRED_ROUTINE EventDpc;
 KDEFERRED_ROUTINE TapFeedbackDpc;
 ULONG CompleteReleaseNotice(PadContext *Context, USHORT Value);
+/* Holds a request in its slot; TableLock held (and the cancel spin lock for
+ * the tap feedback, the capture read and the gesture wait). */
+NTSTATUS HoldRequest(PIRP Irp, PIRP *Slot, HeldKind Kind, PadContext *Context);
 PIRP TakeHeldRequest(PIRP *Slot);
+/* The completers of the event wait and the tap feedback at or below DISPATCH_LEVEL. */
+ULONG CompleteEventWait(ControlExtension *Control, ULONG Code, ULONG WParam, ULONG LParam);
+ULONG CompleteTapFeedback(ControlExtension *Control, ULONG Value, ULONG Second);
+/* Answers the held tap-feedback request from any level. */
+ULONG SendTapFeedback(PadContext *Context, ULONG Value, ULONG LParam);
 /* Completes a device's held capture read and gesture wait with STATUS_CANCELLED. */
 VOID CancelDeviceRequests(ControlExtension *Control, PadContext *Context);
 /* Tells the agent of an arrival, or keeps it owed until the next event wait. */
@@ -291,6 +364,7 @@ VOID NotifyArrival(ControlExtension *Control, UCHAR Slot);
 #define REG_FORM_DWORD 3
 
 extern const AccelTable AccelerationTables[7]; /* index = type; 0 has no thresholds */
+const AccelTable *AccelerationTableOf(ULONG Type); /* none for type 0 */
 VOID SetDefaultSettings(PadContext *Context, UCHAR Slot);
 VOID ApplyConfig1(DeviceSettings *Record, UCHAR Kind, UCHAR Model, UCHAR *ForcedModel,
                   USHORT Firmware);
@@ -315,9 +389,20 @@ VOID WaitForPackets(PadContext *Context);
 /* ---- Scroll regions and agent events -------------------------------------------------------- */
 
 ULONG SendAgentEvent(PadContext *Context, ULONG Code, ULONG WParam, ULONG LParam);
+VOID EndSession(ControlExtension *Control);
+VOID RegionClick(void);
+VOID RegionTone(ULONG Code);
+/* Whether a reply code of the agent becomes the region state. */
+BOOLEAN IsKeptRegionCode(ULONG Code);
 
 /* ---- Speaker feedback and timing ----------------------------------------------------------- */
 
 VOID SleepMs(ULONG Milliseconds);
 VOID BusyWaitMs(ULONG Milliseconds);
 VOID StallMicroseconds(ULONG Microseconds);
+VOID SpeakerClick(ULONG Microseconds);
+VOID SpeakerTone(ULONG Hz);
+VOID PlayTimedTone(ULONG Hz, USHORT Packets);
+BOOLEAN TimedToneStep(void); /* one pad packet of a timed tone; TRUE while one plays */
+BOOLEAN SpeakerIsBusy(void);
+VOID ResetSpeakerState(void);

@@ -22,9 +22,9 @@ const AccelTable AccelerationTables[7] = {
           42, 45, 48, 51, 55, 59}},
 };
 
-static const AccelTable *TableOfType(ULONG Type)
+const AccelTable *AccelerationTableOf(ULONG Type)
 {
-    return Type == 0 ? NULL : &AccelerationTables[Type];
+    return Type == 0 || Type > 6 ? NULL : &AccelerationTables[Type];
 }
 
 VOID SetDefaultSettings(PadContext *Context, UCHAR Slot)
@@ -66,7 +66,7 @@ VOID SetDefaultSettings(PadContext *Context, UCHAR Slot)
     s->PenEnabled = 0;
     s->SingleTapTime = 8;
     s->DoubleTapTime = 15;
-    Context->Acceleration = TableOfType(3);
+    Context->Acceleration = AccelerationTableOf(3);
 }
 
 VOID ApplyConfig1(DeviceSettings *Record, UCHAR Kind, UCHAR Model, UCHAR *ForcedModel,
@@ -122,7 +122,7 @@ ULONG SelectAccelerationTable(UCHAR Slot, ULONG Type, DeviceTable *Table)
     DeviceSettings record;
     RtlCopyMemory(&record, context->Settings, sizeof(record));
     record.Acceleration = Type;
-    PublishSettings(context, &record, TableOfType(Type), NULL);
+    PublishSettings(context, &record, AccelerationTableOf(Type), NULL);
     return 1;
 }
 
@@ -377,7 +377,7 @@ static VOID ApplyValue(DeviceSettings *Record, const AccelTable **Accel, const S
         break;
     case RuleAccel:
         if (Value >= 0 && Value <= 6) {
-            *Accel = TableOfType((ULONG)Value);
+            *Accel = AccelerationTableOf((ULONG)Value);
             Record->Acceleration = (ULONG)Value;
         }
         break;

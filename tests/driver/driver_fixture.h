@@ -14,7 +14,7 @@
 namespace testsupport {
 
 class DriverTest : public MachineTest {
- protected:
+ public:
   DriverTest() { options_.PadfilterEntry = DriverEntry; }
 
   ControlExtension *Control() { return TheControlExtension(); }

@@ -1,0 +1,97 @@
+/*
+ * Speaker feedback: clicks and tones on the PC speaker through timer
+ * channel 2 (ports 0x42, 0x43) and the speaker control port 0x61.
+ */
+#include "padfilter.h"
+
+#define PORT_TIMER2 ((PUCHAR)0x42)
+#define PORT_TIMER_MODE ((PUCHAR)0x43)
+#define PORT_SPEAKER ((PUCHAR)0x61)
+#define TIMER_INPUT_HZ 1193180
+#define TIMER2_SQUARE_WAVE 0xB6 /* channel 2, low then high byte, mode 3, binary */
+#define SPEAKER_GATE 0x01
+#define SPEAKER_DATA 0x02
+
+/* Driver-wide: one writer at a time on the ports; a sound that meets a
+ * writer is dropped, never queued. */
+static LONG SpeakerBusy;
+static LONG ToneActive;
+static USHORT ToneRemaining;
+
+VOID SpeakerClick(ULONG Microseconds)
+{
+    if (InterlockedExchange(&SpeakerBusy, 1) != 0)
+        return;
+    WRITE_PORT_UCHAR(PORT_SPEAKER, SPEAKER_DATA);
+    StallMicroseconds(Microseconds);
+    WRITE_PORT_UCHAR(PORT_SPEAKER, READ_PORT_UCHAR(PORT_SPEAKER) & ~(SPEAKER_GATE | SPEAKER_DATA));
+    InterlockedExchange(&SpeakerBusy, 0);
+}
+
+VOID SpeakerTone(ULONG Hz)
+{
+    if (InterlockedExchange(&SpeakerBusy, 1) != 0)
+        return;
+    if (Hz != 0) {
+        ULONG divisor = TIMER_INPUT_HZ / Hz;
+        if (divisor > 0xFFFF)
+            divisor = 0xFFFF; /* below 19 Hz the divisor would not fit its 16 bits */
+        WRITE_PORT_UCHAR(PORT_TIMER_MODE, TIMER2_SQUARE_WAVE);
+        WRITE_PORT_UCHAR(PORT_TIMER2, (UCHAR)(divisor & 0xFF));
+        WRITE_PORT_UCHAR(PORT_TIMER2, (UCHAR)(divisor >> 8));
+        WRITE_PORT_UCHAR(PORT_SPEAKER, READ_PORT_UCHAR(PORT_SPEAKER) | SPEAKER_GATE | SPEAKER_DATA);
+    } else {
+        WRITE_PORT_UCHAR(PORT_SPEAKER, READ_PORT_UCHAR(PORT_SPEAKER) & ~(SPEAKER_GATE | SPEAKER_DATA));
+    }
+    InterlockedExchange(&SpeakerBusy, 0);
+}
+
+VOID PlayTimedTone(ULONG Hz, USHORT Packets)
+{
+    if (InterlockedCompareExchange(&SpeakerBusy, 0, 0) != 0)
+        return;
+    SpeakerTone(Hz);
+    if (Hz != 0) {
+        ToneActive = 1;
+        ToneRemaining = Packets;
+    } else {
+        ToneActive = 0;
+        ToneRemaining = 0;
+    }
+}
+
+VOID RegionClick(void)
+{
+    SpeakerClick(60);
+}
+
+VOID RegionTone(ULONG Code)
+{
+    PlayTimedTone(Code == REGION_ENTER_TONE ? 3080 : 3520, 1);
+}
+
+/* The timed tone counts pad packets, so it needs no timer. */
+BOOLEAN TimedToneStep(void)
+{
+    if (!ToneActive)
+        return FALSE;
+    if (ToneRemaining > 0) {
+        ToneRemaining--;
+    } else {
+        ToneActive = 0;
+        SpeakerTone(0);
+    }
+    return TRUE;
+}
+
+BOOLEAN SpeakerIsBusy(void)
+{
+    return InterlockedCompareExchange(&SpeakerBusy, 0, 0) != 0;
+}
+
+VOID ResetSpeakerState(void)
+{
+    SpeakerBusy = 0;
+    ToneActive = 0;
+    ToneRemaining = 0;
+}
