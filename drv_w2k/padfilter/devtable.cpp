@@ -370,9 +370,8 @@ ULONG DeviceSuspend(ControlExtension *Control, PortRequest *Request)
     DeviceSlot *entry = &Control->Table.Entries[slot];
     entry->Status = SLOT_STATUS_SUSPENDED;
     entry->Kind = DEVICE_KIND_NONE;
-    /* The pipeline and the loaders test the context's kind. */
-    context->Kind = DEVICE_KIND_NONE;
     KeReleaseSpinLock(&Control->TableLock, irql);
+    EndRegionOfDevice(Control, context);
     return 1;
 }
 
@@ -391,6 +390,7 @@ ULONG DeviceRemoval(ControlExtension *Control, PortRequest *Request)
     entry->Status = SLOT_STATUS_REMOVED;
     entry->Model = PAD_MODEL_UNKNOWN;
     KeReleaseSpinLock(&Control->TableLock, irql);
+    EndRegionOfDevice(Control, context);
 
     InterlockedExchange(&context->Closing, 1);
     if (KeCancelTimer(&context->IdleTimer))

@@ -185,6 +185,7 @@ struct PadContext {
   UCHAR LeftTapClick, RightTapClick;
   UCHAR DragSound, ExtensionSound;
   USHORT ExtensionCounter;
+  USHORT DragSoundCounter; /* its own, so the drag hold's count still runs out */
 
   /* Capture, gesture and kernel hook. */
   CaptureRecord Capture;
@@ -236,6 +237,62 @@ enum {
   TAP_ZONE_HOLD = 18,
   TAP_ZONE_FIRE = 19,
   TAP_ZONE_HELD = 20,
+};
+
+/* Motion filter and pressure filter states. */
+enum {
+  MOTION_IDLE = 0,
+  MOTION_SETTLE = 1,
+  MOTION_MOVING = 2,
+  MOTION_COAST = 3,
+};
+enum {
+  PRESSURE_NONE = 0,
+  PRESSURE_START = 1,
+  PRESSURE_LIGHT = 2,
+  PRESSURE_FIRM = 3,
+  PRESSURE_HEAVY = 4,
+  PRESSURE_FALLING = 5,
+};
+
+/* Edge flags: one strip bit, and NEAR and OUTSIDE. */
+#define EDGE_RIGHT 0x01
+#define EDGE_LEFT 0x02
+#define EDGE_BOTTOM 0x04
+#define EDGE_TOP 0x08
+#define EDGE_NEAR 0x10
+#define EDGE_OUTSIDE 0x20
+
+/* RegionFlags: which strip a movement started in. */
+#define REGION_HORIZONTAL 0
+#define REGION_VERTICAL 1
+#define REGION_ZOOM 2
+#define REGION_DATAZOOM 3
+
+/* Where a touch is, and what kind of tap it makes. */
+enum {
+  ZONE_PLAIN = 0,
+  ZONE_CORNER = 2,
+  ZONE_HOT1 = 3,
+  ZONE_HOT2 = 4,
+  ZONE_HOT3 = 5,
+  ZONE_HOT4 = 6,
+  ZONE_STRIP = 7,
+};
+enum {
+  TAPKIND_NONE = 0,
+  TAPKIND_TAP = 1,
+  TAPKIND_CORNER = 2,
+  TAPKIND_ZONE1 = 3,
+  TAPKIND_ZONE4 = 6,
+  TAPKIND_STRIP = 7,
+};
+
+/* Axis locks of the shortcut actions. */
+enum {
+  AXISLOCK_NONE = 0,
+  AXISLOCK_X_ONLY = 1,
+  AXISLOCK_Y_ONLY = 2,
 };
 
 /* Drag extender states. */
@@ -317,13 +374,51 @@ VOID SetHookEdges(PadContext *Context, PadHookControl *Control);
 
 ULONG ProcessPacket(ControlExtension *Control, PadContext *Context, PortPacket *Packet,
                     PMOUSE_INPUT_DATA Input);
+ULONG ProcessPadPacket(PadContext *Context, DeviceSettings *Settings);
+ULONG ProcessPlainPacket(PadContext *Context, DeviceSettings *Settings);
+VOID UpdateButtons(PadContext *Context, DeviceSettings *Settings);
+VOID MapPadButtons(PadContext *Context, DeviceSettings *Settings);
+VOID PackButtons(PadContext *Context);
+/* The pipeline's idle check, from the idle timer: 1 when a held drag was cut. */
 ULONG IdleTimeout(PadContext *Context);
 
-/* ---- Pad input filters -------------------------------------------------------------------- */
+/* ---- Pad input filters and relative motion ------------------------------------------------- */
 
+VOID ConditionZ(PadContext *Context);
+VOID RunInputFilters(PadContext *Context, DeviceSettings *Settings);
+VOID RunPressureFilter(PadContext *Context);
+VOID RunMotionFilter(PadContext *Context, DeviceSettings *Settings);
 VOID ResetFilters(PadContext *Context);
 VOID SetEdgeBounds(PadContext *Context);
+/* Computes EdgeFlags from the edge position, stores and returns them. */
+UCHAR ComputeEdgeFlags(PadContext *Context);
 UCHAR PrimaryEdge(PadContext *Context);
+
+/* ---- Motion transforms --------------------------------------------------------------------- */
+
+ULONG MotionTransforms(PadContext *Context, DeviceSettings *Settings);
+LONG SineDeg(LONG Degrees);
+LONG CosineDeg(LONG Degrees);
+ULONG AccelFactor(ULONG Magnitude, const AccelTable *Table);
+
+/* ---- Tap and drag engine --------------------------------------------------------------------- */
+
+VOID RunTapEngine(PadContext *Context, DeviceSettings *Settings);
+VOID RunDragExtender(PadContext *Context, DeviceSettings *Settings);
+/* 1 when a drag was in progress, else -2. */
+LONG ResetTapEngine(PadContext *Context);
+UCHAR ClassifyTouch(PadContext *Context, DeviceSettings *Settings);
+BOOLEAN TouchMoved(PadContext *Context);
+VOID PressTapButton(PadContext *Context);
+VOID ReleaseTapButton(PadContext *Context);
+VOID TouchFeedback(PadContext *Context);
+VOID TapTimeFeedback(PadContext *Context);
+
+/* ---- Shortcut triggers and actions ------------------------------------------------------------ */
+
+/* 1 to swallow the packet, 0 to go on. */
+ULONG RunShortcuts(PadContext *Context, DeviceSettings *Settings);
+UCHAR CurrentTrigger(PadContext *Context, DeviceSettings *Settings);
 
 /* ---- Control-device dispatcher and held requests ------------------------------------------- */
 
@@ -389,6 +484,10 @@ VOID WaitForPackets(PadContext *Context);
 /* ---- Scroll regions and agent events -------------------------------------------------------- */
 
 ULONG SendAgentEvent(PadContext *Context, ULONG Code, ULONG WParam, ULONG LParam);
+/* 0 go on, 1 swallow the packet, 2 report it. */
+ULONG RunRegions(PadContext *Context, DeviceSettings *Settings);
+/* Ends the session a device owns when it goes away; TableLock is not held. */
+VOID EndRegionOfDevice(ControlExtension *Control, PadContext *Context);
 VOID EndSession(ControlExtension *Control);
 VOID RegionClick(void);
 VOID RegionTone(ULONG Code);
@@ -403,6 +502,8 @@ VOID StallMicroseconds(ULONG Microseconds);
 VOID SpeakerClick(ULONG Microseconds);
 VOID SpeakerTone(ULONG Hz);
 VOID PlayTimedTone(ULONG Hz, USHORT Packets);
+VOID PerPacketSounds(PadContext *Context, DeviceSettings *Settings);
+VOID DragEndClicks(PadContext *Context);
 BOOLEAN TimedToneStep(void); /* one pad packet of a timed tone; TRUE while one plays */
 BOOLEAN SpeakerIsBusy(void);
 VOID ResetSpeakerState(void);

@@ -16,15 +16,7 @@ ULONG NTAPI PortPacketRoutine(PVOID Context, PortPacket *Packet, PMOUSE_INPUT_DA
 
 
 
-VOID SetEdgeBounds(PadContext *Context)
-{
-    UNREFERENCED_PARAMETER(Context);
-}
 
-VOID ResetFilters(PadContext *Context)
-{
-    UNREFERENCED_PARAMETER(Context);
-}
 
 ULONG IdleTimeout(PadContext *Context)
 {
@@ -36,8 +28,3 @@ ULONG IdleTimeout(PadContext *Context)
 
 
 
-UCHAR PrimaryEdge(PadContext *Context)
-{
-    UNREFERENCED_PARAMETER(Context);
-    return 0;
-}

@@ -584,10 +584,14 @@ VOID ReloadDevice(PadContext *Context, BOOLEAN Settings)
 {
     ControlExtension *control = ControlOf(Context);
     InterlockedIncrement(&Context->Users);
-    if (InterlockedCompareExchange(&Context->Closing, 0, 0) == 0 &&
-        Context->Kind != DEVICE_KIND_NONE && Context->Settings != NULL) {
+    KIRQL irql;
+    KeAcquireSpinLock(&control->TableLock, &irql);
+    /* A suspended device's entry has kind 0: nothing is read for it. */
+    BOOLEAN present = IsDevicePresent(Context, &control->Table);
+    KeReleaseSpinLock(&control->TableLock, irql);
+    if (present && InterlockedCompareExchange(&Context->Closing, 0, 0) == 0 &&
+        Context->Settings != NULL) {
         DeviceSettings record;
-        KIRQL irql;
         KeAcquireSpinLock(&control->TableLock, &irql);
         RtlCopyMemory(&record, Context->Settings, sizeof(record));
         const AccelTable *accel = Context->Acceleration;

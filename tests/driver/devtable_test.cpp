@@ -136,7 +136,7 @@ TEST_F(DeviceTableTest, ASlotThroughItsWholeLife) {
   Suspend(pad);
   EXPECT_EQ(pad->LastChangeStatus, STATUS_SUCCESS);
   EXPECT_EQ(At(2), (Snapshot{true, DEVICE_KIND_NONE, 2, SLOT_STATUS_SUSPENDED, PAD_MODEL_ROVERHERON}));
-  EXPECT_EQ(first->Kind, DEVICE_KIND_NONE);
+  EXPECT_EQ(first->Kind, DEVICE_KIND_PAD);  // only the entry's kind goes to 0
   EXPECT_FALSE(IsDevicePresent(first, &Control()->Table));
 
   // Back in the same slot: the same context, reset to the defaults.

@@ -442,6 +442,13 @@ TEST_F(SettingsTest, TheTableHoldsAtMost48Entries) {
   EXPECT_EQ(pad_->HotZoneMask, 0x01);  // no room for the other zones' built-in entries
 }
 
+TEST_F(SettingsTest, ASuspendedDeviceIsNotReloaded) {
+  reg::SetString(PadKey(), "PointerSensitivity", "150");
+  Suspend(Stack()->Port->Devices[0].get());
+  Reload(user_);
+  EXPECT_EQ(int(pad_->Settings->PointerSensitivity), 100);
+}
+
 TEST_F(SettingsTest, OnlyARoverHeronHasHotZones) {
   Arrive(0x8204, 0);  // a SimpleHeron on USB1
   PadContext *simple = ContextAt(SLOT_USB1);

@@ -1,0 +1,2 @@
+// Tests of the driver part in filters.cpp.
+#include "driver_fixture.h"

@@ -1,0 +1,2 @@
+// Tests of the driver part in regions.cpp.
+#include "driver_fixture.h"

@@ -1,0 +1,2 @@
+// Tests of the driver part in taps.cpp.
+#include "driver_fixture.h"
