@@ -152,12 +152,10 @@ VOID NTAPI IdleTimerDpc(PKDPC Dpc, PVOID DeferredContext, PVOID SystemArgument1,
     UNREFERENCED_PARAMETER(SystemArgument2);
     PadContext *context = static_cast<PadContext *>(DeferredContext);
     if (InterlockedCompareExchange(&context->Closing, 0, 0) == 0) {
-        ControlExtension *control = ControlOf(context);
-        KeAcquireSpinLockAtDpcLevel(&control->TableLock);
+        /* TableLock only for the presence test, inside: the drag-end
+         * clicks busy-wait for tens of milliseconds. */
         context->IdleAccumulator = 2400;
-        ULONG dragCut = IdleTimeout(context);
-        KeReleaseSpinLockFromDpcLevel(&control->TableLock);
-        if (dragCut)
+        if (IdleTimeout(context))
             CompleteReleaseNotice(context, RELEASE_DRAG_ENDED);
     }
     InterlockedDecrement(&context->OutstandingCalls);

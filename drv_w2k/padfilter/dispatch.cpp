@@ -419,6 +419,9 @@ static NTSTATUS Sound(const Request &r)
         SpeakerClick(request.Duration);
         return STATUS_SUCCESS;
     case SOUND_TONE:
+        /* The timer's divisor has 16 bits: below 19 Hz there is no such tone. */
+        if (request.Frequency != 0 && 1193180UL / request.Frequency > 0xFFFF)
+            return STATUS_INVALID_PARAMETER;
         PlayTimedTone(request.Frequency, 300);
         return STATUS_SUCCESS;
     default:

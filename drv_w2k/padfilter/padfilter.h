@@ -38,7 +38,7 @@ struct AgentLink {
   ULONG PacketCounter;
   ULONG SendFailures;
   UCHAR OwnerSlot;    /* the device that owns the session, 255 for none */
-  ULONG ShortcutLatch;
+  LONG ShortcutLatch; /* one for the whole driver */
 };
 
 #define OWNER_NONE 255

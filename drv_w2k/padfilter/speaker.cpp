@@ -95,3 +95,121 @@ VOID ResetSpeakerState(void)
     ToneActive = 0;
     ToneRemaining = 0;
 }
+
+/* The time base of the drag and extension sounds, in pad packets. */
+#define SOUND_PERIOD 20
+
+static VOID TapClicks(PadContext *Context, DeviceSettings *Settings)
+{
+    if (Context->TapButton && Settings->EnableTap) {
+        if (!Context->LeftTapClick) {
+            if (Settings->SoundFlags & SOUND_FLAG_LEFT_TAP)
+                SpeakerClick(60);
+            Context->LeftTapClick = 1;
+        }
+    } else {
+        Context->LeftTapClick = 0;
+    }
+    BOOLEAN right = (Context->CornerButton && Settings->CornerTapButton) ||
+                    (Context->ZoneTrigger[0] && Settings->EnableGestures) ||
+                    (Context->ZoneTrigger[1] && (Context->HotZoneMask & 0x2)) ||
+                    (Context->ZoneTrigger[2] && (Context->HotZoneMask & 0x4)) ||
+                    (Context->ZoneTrigger[3] && (Context->HotZoneMask & 0x8));
+    if (right) {
+        if (!Context->RightTapClick) {
+            if (Settings->SoundFlags & SOUND_FLAG_RIGHT_TAP)
+                SpeakerClick(240);
+            Context->RightTapClick = 1;
+        }
+    } else {
+        Context->RightTapClick = 0;
+    }
+}
+
+static VOID DragSound(PadContext *Context)
+{
+    USHORT &c = Context->DragSoundCounter;
+    if (Context->DragState != DRAG_NONE) {
+        if (!Context->DragSound) {
+            SpeakerClick(120);
+            Context->DragSound = 1;
+            c = 0;
+        } else {
+            if (c <= SOUND_PERIOD / 4)
+                c++;
+            if (c == SOUND_PERIOD / 4)
+                SpeakerClick(120);
+        }
+    } else if (Context->DragSound) {
+        c++;
+        if (c > 3 * SOUND_PERIOD / 8) {
+            SpeakerClick(120);
+            c = 0;
+        } else if (c == SOUND_PERIOD / 4) {
+            SpeakerClick(120);
+            Context->DragSound = 0;
+        }
+    }
+}
+
+static VOID ExtensionSound(PadContext *Context, DeviceSettings *Settings)
+{
+    USHORT &e = Context->ExtensionCounter;
+    if ((Settings->MotionExtenders & 1) && Context->DragState >= DRAG_AT_EDGE) {
+        if (!Context->ExtensionSound) {
+            SpeakerTone(220);
+            Context->ExtensionSound = 1;
+            e = 0;
+        } else {
+            if (e <= SOUND_PERIOD / 8)
+                e++;
+            if (e == SOUND_PERIOD / 8)
+                SpeakerTone(0);
+        }
+    } else if (Context->ExtensionSound) {
+        e++;
+        if (e > SOUND_PERIOD / 4) {
+            SpeakerTone(330);
+            e = 0;
+        } else if (e == SOUND_PERIOD / 8) {
+            SpeakerTone(0);
+            Context->ExtensionSound = 0;
+        }
+    }
+}
+
+VOID PerPacketSounds(PadContext *Context, DeviceSettings *Settings)
+{
+    /* A timed tone owns the speaker until its packets have run out. */
+    if (TimedToneStep())
+        return;
+    if (SpeakerIsBusy())
+        return;
+    if (Context->DragState == DRAG_NONE)
+        TapClicks(Context, Settings);
+    if (Settings->SoundFlags & SOUND_FLAG_DRAG)
+        DragSound(Context);
+    if (Settings->SoundFlags & SOUND_FLAG_EXTENDED_REGION)
+        ExtensionSound(Context, Settings);
+}
+
+/* The clicks a drag would have ended with, when the idle timer cuts it:
+ * at most 13 passes of 6 ms at DISPATCH_LEVEL. */
+VOID DragEndClicks(PadContext *Context)
+{
+    USHORT &c = Context->DragSoundCounter;
+    while (Context->DragSound) {
+        c++;
+        if (c > 3 * SOUND_PERIOD / 5) {
+            SpeakerClick(120);
+            c = 0;
+        } else if (c == SOUND_PERIOD / 8 || c == 3 * SOUND_PERIOD / 8) {
+            SpeakerClick(120);
+        } else if (c == SOUND_PERIOD / 2) {
+            SpeakerClick(120);
+            Context->DragSound = 0;
+            Context->ExtensionSound = 0;
+        }
+        BusyWaitMs(6);
+    }
+}
