@@ -149,6 +149,8 @@ void ClearFaults();
 struct Hooks {
   // Called inside IoSetCancelRoutine before the exchange, with the new routine.
   std::function<void(PIRP irp, PDRIVER_CANCEL newRoutine)> OnSetCancelRoutine;
+  // Called after each write to an I/O port, as an interrupt arriving then would run.
+  std::function<void(USHORT port, UCHAR value)> OnPortWrite;
 };
 void SetHooks(const Hooks &hooks);
 // Cancels a request as another processor would at this instant: Cancel is set
