@@ -388,12 +388,14 @@ ULONG DeviceRemoval(ControlExtension *Control, PortRequest *Request)
     entry->Status = SLOT_STATUS_REMOVED;
     entry->Model = PAD_MODEL_UNKNOWN;
     KeReleaseSpinLock(&Control->TableLock, irql);
-    EndRegionOfDevice(Control, context);
 
     InterlockedExchange(&context->Closing, 1);
     if (KeCancelTimer(&context->IdleTimer))
         InterlockedDecrement(&context->OutstandingCalls);
     BOOLEAN quiet = WaitForQuiet(context);
+    /* Only once no packet of the device is in flight, or one could start
+     * a session again right after it was ended. */
+    EndRegionOfDevice(Control, context);
 
     CancelDeviceRequests(Control, context);
     KeAcquireSpinLock(&Control->TableLock, &irql);

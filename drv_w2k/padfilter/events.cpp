@@ -13,8 +13,10 @@ ULONG SendAgentEvent(PadContext *Context, ULONG Code, ULONG WParam, ULONG LParam
         if (CompleteEventWait(control, Code, WParam, LParam))
             return 1;
     } else {
+        /* The cancel lock cannot be taken up here: the DPC decides under it
+         * whether the request is still there to complete. */
         PIRP held = control->HeldEvent;
-        if (held != NULL && !held->Cancel &&
+        if (held != NULL &&
             InterlockedCompareExchange(&control->EventDpcGate, 1, 0) == 0) {
             control->Agent.SendFailures = 0;
             /* Only the low 16 bits of wParam travel this way. */

@@ -305,8 +305,10 @@ ULONG SendTapFeedback(PadContext *Context, ULONG Value, ULONG LParam)
     ControlExtension *control = ControlOf(Context);
     if (KeGetCurrentIrql() <= DISPATCH_LEVEL)
         return CompleteTapFeedback(control, Value, LParam);
+    /* The cancel lock cannot be taken up here: the DPC decides under it
+     * whether the request is still there to complete. */
     PIRP held = control->HeldTapFeedback;
-    if (held != NULL && !held->Cancel &&
+    if (held != NULL &&
         InterlockedCompareExchange(&control->TapFeedbackDpcGate, 1, 0) == 0) {
         KeInsertQueueDpc(&control->TapFeedbackDpc, (PVOID)(ULONG_PTR)Value, (PVOID)(ULONG_PTR)LParam);
         return 1;
