@@ -78,6 +78,12 @@ VOID NTAPI WRITE_PORT_UCHAR(PUCHAR Port, UCHAR Value) {
     default:
       break;
   }
+  if (g->Hook.OnPortWrite) {
+    auto hook = g->Hook.OnPortWrite;  // a hook that writes ports itself does not recurse
+    g->Hook.OnPortWrite = nullptr;
+    hook(port, Value);
+    g->Hook.OnPortWrite = hook;
+  }
 }
 
 VOID NTAPI KeStallExecutionProcessor(ULONG MicroSeconds) {
