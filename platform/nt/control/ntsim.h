@@ -83,6 +83,24 @@ class ScopedProcess {
 // Ends a thread of a process whose thread is blocked, as TerminateThread does:
 // its requests are cancelled and it never runs again.
 void TerminateThreadOf(PETHREAD thread);
+// Ends a process as Windows does: its other threads end first (each is
+// terminated, which cancels its requests), their requests get up to five
+// minutes to complete, and only then are its handles closed (a file's last
+// handle sends the cleanup request, its last reference the close) and the
+// process signalled. A thread of the process that calls it ends as well;
+// any other caller returns at once, and the process runs down on a thread
+// of its own. Only the first call's status counts.
+void TerminateProcessOf(PEPROCESS process, NTSTATUS exitStatus);
+bool ProcessEnding(PEPROCESS process);  // termination has begun, or is over
+bool ProcessEnded(PEPROCESS process);
+NTSTATUS ProcessExitStatus(PEPROCESS process);  // once ending
+size_t HandleCount(PEPROCESS process);
+// Ends the calling thread as ExitThread does: its requests are cancelled
+// and waited for (five minutes at most) while its stack, which their status
+// blocks may be on, still stands.
+[[noreturn]] void EndCurrentThread(NTSTATUS exitStatus);
+// Lets the threads that are ready run first, as a zero wait would not.
+void YieldToReadyThreads();
 
 // ---- Verifier -------------------------------------------------------------------------
 

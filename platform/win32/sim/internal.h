@@ -1,0 +1,49 @@
+// What the Win32 layer's sources share: the layer's state for the kernel
+// now booted, the last error and the mapping of kernel status to Win32 errors.
+//
+// The layer runs inside the simulated kernel's library boundary: it calls
+// the native services where Windows' user mode would, and the kernel's
+// internals where no native service exists here (thread creation, the
+// registry store).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "core.h"
+#include "ntnative.h"
+#include "win32sim.h"
+
+namespace win32sim::impl {
+
+struct KeyHandle {
+  std::string Path;  // the kernel's path; the key is looked up anew at each call
+  REGSAM Access;
+  PEPROCESS Owner;
+};
+
+// The layer's state for one boot. Processes and threads of the kernel live
+// until it shuts down, so they may key it.
+struct State {
+  std::string Mark;
+  std::unordered_map<PETHREAD, DWORD> LastError;
+  std::map<ULONG, KeyHandle> Keys;
+  ULONG NextKey = 4;
+};
+State &S();
+
+DWORD ErrorFromStatus(NTSTATUS status);
+// As kernel32 reports a failed native service.
+void SetLastErrorFromStatus(NTSTATUS status);
+
+// A Win32 thread of `process`, whose body's value is its exit code; null
+// once the process is ending.
+PETHREAD StartWin32Thread(PEPROCESS process, std::function<DWORD()> body, const std::string &name);
+void CloseKeysOf(PEPROCESS process);
+[[noreturn]] void Fatal(const char *call, const char *why);
+
+}  // namespace win32sim::impl
