@@ -382,6 +382,31 @@ TEST_F(FileIoTest, ObjectReferenceKeepsTheFileOpenPastItsLastHandle) {
   EXPECT_EQ(Majors(), (std::vector<UCHAR>{IRP_MJ_CREATE, IRP_MJ_CLEANUP, IRP_MJ_CLOSE}));
 }
 
+
+VOID NTAPI SystemThreadThatEnds(PVOID) { PsTerminateSystemThread(STATUS_SUCCESS); }
+
+// A handle value is only meaningful in the table it came from: a user's file
+// handle must not find the System thread that happens to share its number,
+// and a kernel handle passed in from user mode must be refused.
+TEST_F(FileIoTest, UserAndKernelHandlesNeverNameEachOthersObjects) {
+  HANDLE thread = nullptr;
+  ASSERT_EQ(PsCreateSystemThread(&thread, 0, nullptr, nullptr, nullptr,
+                                 SystemThreadThatEnds, nullptr),
+            STATUS_SUCCESS);
+  ntsim::RunUntilIdle();
+  ntsim::ScopedProcess as(user_);
+  HANDLE file = nullptr;
+  ASSERT_EQ(OpenFile("\\??\\TestDev", 0, &file), STATUS_SUCCESS);
+  EXPECT_NE(file, thread);
+  PVOID object = nullptr;
+  EXPECT_EQ(ObReferenceObjectByHandle(thread, 0, nullptr, UserMode, &object, nullptr), STATUS_INVALID_HANDLE);
+  ASSERT_EQ(ObReferenceObjectByHandle(file, 0, nullptr, UserMode, &object, nullptr), STATUS_SUCCESS);
+  EXPECT_EQ(object, drv_.Requests[0].File);
+  ObDereferenceObject(object);
+  EXPECT_EQ(NtClose(file), STATUS_SUCCESS);
+  ntsim::ScopedProcess system(ntsim::SystemProcess());
+  EXPECT_EQ(ZwClose(thread), STATUS_SUCCESS);
+}
 // ---- Cancellation ----------------------------------------------------------------------------------
 
 struct ThreadEndCase {

@@ -267,6 +267,7 @@ void DeleteRemainingDevices(PDRIVER_OBJECT driver);
 _EPROCESS *NewProcess(const std::string &image, const std::string &sid);
 void CloseFileHandle(PFILE_OBJECT file);  // one handle of the file object went away
 HANDLE InsertHandle(_EPROCESS *process, _EPROCESS::HandleEntry::Kind kind, void *object);
+_EPROCESS *HandleTableFor(HANDLE h);  // System's for a kernel handle, else the caller's
 bool LookupHandle(_EPROCESS *process, HANDLE h, _EPROCESS::HandleEntry *entry);
 bool RemoveHandle(_EPROCESS *process, HANDLE h, _EPROCESS::HandleEntry *entry);
 

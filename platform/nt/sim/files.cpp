@@ -201,8 +201,7 @@ NTSTATUS IssueUserIo(HANDLE FileHandle, HANDLE EventHandle, PIO_STATUS_BLOCK IoS
 
 DISPATCHER_HEADER *WaitableOf(HANDLE h) {
   _EPROCESS::HandleEntry entry;
-  if (!LookupHandle(Current()->Process, h, &entry) && !LookupHandle(g->System, h, &entry))
-    return nullptr;
+  if (!LookupHandle(HandleTableFor(h), h, &entry)) return nullptr;
   switch (entry.Type) {
     case Kind::Event: return &static_cast<EventObject *>(entry.Object)->Event.Header;
     case Kind::Thread: return &static_cast<PETHREAD>(entry.Object)->Header;

@@ -15,19 +15,22 @@ std::string LinkKey(const std::string &name) {
   return n;
 }
 
-_EPROCESS *HandleTableFor(HANDLE h) {
-  // Kernel handles live in the System process; look there first.
-  if (g->System->Handles.count(ULONG(ULONG_PTR(h)))) return g->System;
-  return Current()->Process;
-}
-
 }  // namespace
 
 namespace ntsim::detail {
 
+// Kernel handles live in the System process and carry the top bit, so a
+// user's handle value can never name a kernel object.
+constexpr ULONG kKernelHandleBit = 0x80000000u;
+
+_EPROCESS *HandleTableFor(HANDLE h) {
+  return (ULONG(ULONG_PTR(h)) & kKernelHandleBit) ? g->System : Current()->Process;
+}
+
 HANDLE InsertHandle(_EPROCESS *process, _EPROCESS::HandleEntry::Kind kind, void *object) {
   ULONG value = process->NextHandle;
   process->NextHandle += 4;
+  if (process == g->System) value |= kKernelHandleBit;
   process->Handles[value] = {kind, object};
   return reinterpret_cast<HANDLE>(ULONG_PTR(value));
 }
@@ -114,10 +117,11 @@ NTSTATUS NTAPI ObReferenceObjectByHandle(HANDLE Handle, ACCESS_MASK DesiredAcces
                                          PVOID *Object, PVOID HandleInformation) {
   UNREFERENCED_PARAMETER(DesiredAccess);
   UNREFERENCED_PARAMETER(ObjectType);
-  UNREFERENCED_PARAMETER(AccessMode);
   UNREFERENCED_PARAMETER(HandleInformation);
   _EPROCESS::HandleEntry entry;
-  if (!LookupHandle(HandleTableFor(Handle), Handle, &entry)) return STATUS_INVALID_HANDLE;
+  _EPROCESS *table = HandleTableFor(Handle);
+  if (AccessMode == UserMode && table == g->System) return STATUS_INVALID_HANDLE;
+  if (!LookupHandle(table, Handle, &entry)) return STATUS_INVALID_HANDLE;
   *Object = entry.Object;
   if (entry.Type == _EPROCESS::HandleEntry::Kind::File) ObReferenceObject(entry.Object);
   return STATUS_SUCCESS;
