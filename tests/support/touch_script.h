@@ -14,8 +14,7 @@
 
 #include <vector>
 
-// The tests' tree lends this library no include path of padport's own.
-#include "../../peers/padport/padport_sim.h"
+#include "padport_sim.h"
 
 namespace testsupport {
 
