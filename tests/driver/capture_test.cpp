@@ -237,7 +237,7 @@ class HookTest : public PadFeatureTest {
     HookRequest request{};
     request.Version = 1;
     HookRequest reply{};
-    ASSERT_EQ(testsupport::KernelDeviceControl(ntsim::FindDevice("\\Device\\PADFILTER"), IOCTL_PAD_GET_HOOK,
+    ASSERT_EQ(peers::KernelDeviceControl(ntsim::FindDevice("\\Device\\PADFILTER"), IOCTL_PAD_GET_HOOK,
                                                false, &request, 12, &reply, 12),
               STATUS_SUCCESS);
     entry_ = reinterpret_cast<PAD_HOOK_ENTRY>(ULONG_PTR(reply.Entry));

@@ -306,7 +306,7 @@ TEST_F(DispatchTest, HookEntryForKernelClients) {
     std::memcpy(request.AsSent, "abcdef", 6);
     HookRequest reply{};
     ULONG_PTR bytes = 99;
-    NTSTATUS status = testsupport::KernelDeviceControl(control, IOCTL_PAD_GET_HOOK, false,
+    NTSTATUS status = peers::KernelDeviceControl(control, IOCTL_PAD_GET_HOOK, false,
                                                        c.In ? &request : nullptr, c.In,
                                                        c.Out ? &reply : nullptr, c.Out, &bytes);
     EXPECT_EQ(status, c.Status) << c.What;

@@ -10,11 +10,11 @@
 
 namespace {
 
-using testsupport::CloseHandle;
-using testsupport::DeviceControl;
-using testsupport::KernelDeviceControl;
+using peers::CloseHandle;
+using peers::DeviceControl;
+using peers::KernelDeviceControl;
 using testsupport::MachineTest;
-using testsupport::OpenDevice;
+using peers::OpenDevice;
 
 // An internal request of the mouse class family that padfilter does not serve.
 constexpr ULONG kClassQuery = CTL_CODE(FILE_DEVICE_MOUSE, 0, METHOD_NEITHER, FILE_ANY_ACCESS);

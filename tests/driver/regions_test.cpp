@@ -16,7 +16,7 @@
 
 namespace {
 
-using testsupport::AgentPeer;
+using peers::AgentPeer;
 using testsupport::DriverTest;
 
 constexpr const char *kUser = "S-1-5-21-1001";

@@ -4,6 +4,9 @@
 
 namespace testsupport {
 
+using peers::DeviceControl;
+using peers::OpenDevice;
+
 Bytes SlotCommandBytes(USHORT slot, USHORT command) {
   SlotCommand c{slot, command};
   return BytesOf(c);

@@ -1,5 +1,5 @@
-// Small wrappers over the native services, for tests that act as a user
-// program or a kernel client without the Win32 layer.
+// Small wrappers over the native services, for peers and tests that act as
+// a user program or a kernel client without the Win32 layer.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 #include "ntnative.h"
 #include "ntsim.h"
 
-namespace testsupport {
+namespace peers {
 
 // Opens "\??\NAME" or "\Device\NAME" from the current thread's process.
 NTSTATUS OpenDevice(const std::string &path, HANDLE *handle, bool synchronous = true);
@@ -21,4 +21,4 @@ NTSTATUS KernelDeviceControl(PDEVICE_OBJECT device, ULONG code, bool internal, v
                              ULONG inLength, void *out, ULONG outLength,
                              ULONG_PTR *bytes = nullptr);
 
-}  // namespace testsupport
+}  // namespace peers

@@ -2,7 +2,7 @@
 
 #include "native_io.h"
 
-namespace testsupport {
+namespace peers {
 
 namespace {
 
@@ -177,4 +177,4 @@ void AgentPeer::CloseHandles() {
   if (iosb_.Status != STATUS_PENDING) armed_ = false;
 }
 
-}  // namespace testsupport
+}  // namespace peers

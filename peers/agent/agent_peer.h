@@ -1,5 +1,5 @@
-// A scripted agent for tests: a thread of a user program that does what the
-// background agent does at the driver's door. It keeps one event wait
+// A scripted agent, for tests and padsim: a thread of a user program that
+// does what the background agent does at the driver's door. It keeps one event wait
 // pending on an overlapped handle, records every event that completes it,
 // answers each event with the region codes its script gives (through a
 // second, synchronous handle, before it asks for the next event), and ends
@@ -21,7 +21,7 @@
 #include "ntnative.h"
 #include "ntsim.h"
 
-namespace testsupport {
+namespace peers {
 
 class AgentPeer {
  public:
@@ -109,4 +109,4 @@ class AgentPeer {
   std::vector<USHORT> sent_;
 };
 
-}  // namespace testsupport
+}  // namespace peers

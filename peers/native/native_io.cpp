@@ -1,6 +1,6 @@
 #include "native_io.h"
 
-namespace testsupport {
+namespace peers {
 
 NTSTATUS OpenDevice(const std::string &path, HANDLE *handle, bool synchronous) {
   std::vector<WCHAR> wide(path.begin(), path.end());
@@ -44,4 +44,4 @@ NTSTATUS KernelDeviceControl(PDEVICE_OBJECT device, ULONG code, bool internal, v
   return status;
 }
 
-}  // namespace testsupport
+}  // namespace peers
