@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for p in g++-multilib cmake ninja-build googletest lib32asan8 lib32ubsan1; do
+# valgrind counts the packet path's instructions; clang with its i386
+# run-times builds the fuzz targets.
+for p in g++-multilib cmake ninja-build googletest lib32asan8 lib32ubsan1 valgrind clang libclang-rt-14-dev; do
   have_pkg "$p" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -257,6 +257,9 @@ void SetMouseListener(MouseListener listener);
 // ---- Pool ------------------------------------------------------------------------------------
 
 size_t PoolBlocks(ULONG tag);
+// Every allocation since boot, freed or not: a path that allocates shows
+// here even when it frees again.
+size_t PoolAllocations();
 size_t PoolBytes(ULONG tag);
 constexpr ULONG Tag(const char (&four)[5]) {
   return ULONG(UCHAR(four[0])) | ULONG(UCHAR(four[1])) << 8 | ULONG(UCHAR(four[2])) << 16 |

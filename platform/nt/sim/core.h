@@ -178,6 +178,7 @@ struct Kernel {
     SIZE_T Size;
   };
   std::unordered_map<void *, PoolBlock> PoolBlocks;
+  size_t PoolAllocations = 0;  // every block ever handed out
   std::deque<std::pair<void *, SIZE_T>> PoolQuarantine;
 
   // --- I/O ------------------------------------------------------------------

@@ -22,6 +22,7 @@ PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberOfBytes, ULON
   void *p = std::malloc(NumberOfBytes ? NumberOfBytes : 1);
   std::memset(p, kFreshPattern, NumberOfBytes);
   g->PoolBlocks[p] = {Tag, NumberOfBytes};
+  ++g->PoolAllocations;
   return p;
 }
 
@@ -53,6 +54,8 @@ VOID NTAPI ExFreePoolWithTag(PVOID P, ULONG Tag) {
 }  // extern "C"
 
 namespace ntsim {
+
+size_t PoolAllocations() { return g->PoolAllocations; }
 
 size_t PoolBlocks(ULONG tag) {
   size_t n = 0;
