@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks for this project, then
 # configures the build. Safe to run again: it installs only what is missing.
-#   scripts/setup.sh [--sanitize]   configures build/ (or build-san/)
+#   scripts/setup.sh [--sanitize|--fuzz]   configures build/ (or build-san/,
+#                                         or build-fuzz/ with clang)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,6 +33,8 @@ configure() {
 }
 if [ "${1:-}" = "--sanitize" ]; then
   configure build-san -DTACTRA_SANITIZE=ON -DTACTRA_WERROR=${TACTRA_WERROR:-OFF}
+elif [ "${1:-}" = "--fuzz" ]; then
+  CC=clang CXX=clang++ configure build-fuzz -DTACTRA_FUZZ=ON -DTACTRA_WERROR=${TACTRA_WERROR:-OFF}
 else
   configure build -DTACTRA_WERROR=${TACTRA_WERROR:-OFF}
 fi

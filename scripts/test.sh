@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test.
-#   scripts/test.sh          the plain build and the sanitizer build
+#   scripts/test.sh          the plain build, the sanitizer build, and the
+#                            fuzz targets for a bounded time each
 #   scripts/test.sh --quick  the plain build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,4 +17,5 @@ run() {
 run build
 if [ "${1:-}" != "--quick" ]; then
   run build-san --sanitize
+  scripts/fuzz.sh "${TACTRA_FUZZ_SECONDS:-30}"
 fi
