@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of each fuzz target: well-formed inputs that reach
 every request code, every kind of device and every registry rule, from which
-the fuzzer mutates. Run again after a change of the input formats."""
+the fuzzer mutates. Run again after a change of the input formats. The
+inputs named by their hash are what fuzzing found and merged in
+(`fuzz_TARGET -merge=1`); this script leaves them alone."""
 import os
 import struct
 
