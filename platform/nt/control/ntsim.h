@@ -102,6 +102,13 @@ size_t HandleCount(PEPROCESS process);
 // Lets the threads that are ready run first, as a zero wait would not.
 void YieldToReadyThreads();
 
+// What the user-mode layers hear of, for this boot. A process's listeners run
+// on its rundown thread once its handles are closed, just before it is
+// signalled; the shutdown listeners run when Shutdown begins, with the
+// kernel still up.
+void AddRundownListener(std::function<void(PEPROCESS process)> listener);
+void AddShutdownListener(std::function<void()> listener);
+
 // ---- Verifier -------------------------------------------------------------------------
 
 struct Violation {

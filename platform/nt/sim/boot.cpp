@@ -34,6 +34,9 @@ void Boot(const BootOptions &options) {
 void Shutdown() {
   if (g == nullptr) return;
   RunUntilIdle();
+  std::vector<std::function<void()>> listeners = std::move(g->ShutdownListeners);
+  g->ShutdownListeners.clear();
+  for (auto &listener : listeners) listener();
   StopWorker();
   bool parked = ReleaseThreads();
   ReleaseDevNodes();

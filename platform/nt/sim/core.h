@@ -32,12 +32,14 @@ namespace ntsim::detail {
 enum : UCHAR {
   kEventNotification = 0,
   kEventSynchronization = 1,
+  kMutantObject = 2,
   kProcessObject = 3,
   kThreadObject = 6,
   kTimerNotification = 8,
 };
 
 struct WaitBlock;
+struct MutantObject;
 
 }  // namespace ntsim::detail
 
@@ -69,6 +71,7 @@ struct _ETHREAD {
   unsigned long HostThread = 0;
   NTSTATUS ExitStatus = STATUS_SUCCESS;
   int Refs = 1;
+  std::vector<ntsim::detail::MutantObject *> OwnedMutants;  // abandoned when the thread ends
 };
 
 // The kernel's process object; PEPROCESS points at it.
@@ -78,7 +81,7 @@ struct _EPROCESS {
   std::string ImageName;
   std::string UserSid;
   struct HandleEntry {
-    enum class Kind { File, Event, Thread, Process, Other } Type;
+    enum class Kind { File, Event, Thread, Process, Other, Mutant } Type;
     void *Object;
   };
   std::map<ULONG, HandleEntry> Handles;
@@ -210,6 +213,17 @@ struct Kernel {
 
   // --- debug output ---------------------------------------------------------
   std::vector<std::string> DebugLog;
+
+  // --- named objects (\BaseNamedObjects) --------------------------------------
+  struct NamedObject {
+    _EPROCESS::HandleEntry::Kind Type;
+    void *Object;
+  };
+  std::map<std::string, NamedObject> NamedObjects;  // the name as created: names are case-sensitive
+
+  // --- what the user-mode layers are told -----------------------------------------
+  std::vector<std::function<void(PEPROCESS)>> RundownListeners;
+  std::vector<std::function<void()>> ShutdownListeners;
 };
 
 extern Kernel *g;
@@ -263,6 +277,27 @@ IrpInfo *IrpInfoOf(PIRP irp);
 void ThreadIrp(PIRP irp);  // the request belongs to the current thread
 void ReleaseIoState();
 void DeleteRemainingDevices(PDRIVER_OBJECT driver);
+
+// --- mutants and named objects (mutant.cpp) ----------------------------------------
+// A mutant (a Win32 mutex) is free while SignalState is 1; its owner may
+// take it again, each time lowering SignalState by one.
+struct MutantObject {
+  DISPATCHER_HEADER Header;
+  PETHREAD Owner = nullptr;
+  bool Abandoned = false;  // its owner ended holding it; the next taker is told
+  int Refs = 1;            // handles
+  std::string Name;
+};
+bool MutantSignalled(MutantObject *m, PETHREAD waiter);
+bool TakeMutant(MutantObject *m, PETHREAD taker);  // true when it was abandoned; Mtx held
+void AbandonMutants(PETHREAD thread);              // Mtx held
+void ReleaseMutantHandle(MutantObject *m);
+// The object a name stands for: STATUS_OBJECT_NAME_NOT_FOUND, a mismatch of
+// kind, or a bad path; `name` is set to the directory's key either way.
+NTSTATUS FindNamedObject(POBJECT_ATTRIBUTES attributes, _EPROCESS::HandleEntry::Kind kind,
+                         void **object, std::string *name);
+void InsertNamedObject(const std::string &name, _EPROCESS::HandleEntry::Kind kind, void *object);
+void RemoveNamedObject(const std::string &name, void *object);
 
 // --- handles (ob.cpp) -----------------------------------------------------------
 _EPROCESS *NewProcess(const std::string &image, const std::string &sid);

@@ -19,6 +19,7 @@ constexpr UCHAR kBufferPattern = 0xCD;
 struct EventObject {
   KEVENT Event;
   int Refs = 1;
+  std::string Name;  // in the directory of named objects while a handle is open
 };
 
 using Kind = _EPROCESS::HandleEntry::Kind;
@@ -33,7 +34,9 @@ KPROCESSOR_MODE ModeOfCaller() {
 }
 
 void ReleaseEvent(EventObject *e) {
-  if (--e->Refs == 0) delete e;
+  if (--e->Refs > 0) return;
+  if (!e->Name.empty()) RemoveNamedObject(e->Name, e);
+  delete e;
 }
 
 // Sends a create, cleanup or close request and waits for it.
@@ -207,6 +210,7 @@ DISPATCHER_HEADER *WaitableOf(HANDLE h) {
     case Kind::Thread: return &static_cast<PETHREAD>(entry.Object)->Header;
     case Kind::Process: return &static_cast<_EPROCESS *>(entry.Object)->Header;
     case Kind::File: return &static_cast<PFILE_OBJECT>(entry.Object)->Event.Header;
+    case Kind::Mutant: return &static_cast<MutantObject *>(entry.Object)->Header;
     default: return nullptr;
   }
 }
@@ -390,6 +394,7 @@ NTSTATUS NTAPI NtClose(HANDLE Handle) {
   switch (entry.Type) {
     case Kind::File: CloseFileHandle(static_cast<PFILE_OBJECT>(entry.Object)); break;
     case Kind::Event: ReleaseEvent(static_cast<EventObject *>(entry.Object)); break;
+    case Kind::Mutant: ReleaseMutantHandle(static_cast<MutantObject *>(entry.Object)); break;
     default: break;
   }
   return STATUS_SUCCESS;
@@ -399,10 +404,37 @@ NTSTATUS NTAPI NtCreateEvent(PHANDLE EventHandle, ACCESS_MASK DesiredAccess,
                              POBJECT_ATTRIBUTES ObjectAttributes, EVENT_TYPE EventType,
                              BOOLEAN InitialState) {
   UNREFERENCED_PARAMETER(DesiredAccess);
-  UNREFERENCED_PARAMETER(ObjectAttributes);
+  std::string name;
+  if (ObjectAttributes && ObjectAttributes->ObjectName && ObjectAttributes->ObjectName->Length) {
+    void *existing = nullptr;
+    NTSTATUS status = FindNamedObject(ObjectAttributes, Kind::Event, &existing, &name);
+    if (NT_SUCCESS(status)) {
+      // The existing event, as it is: the type and state asked for do not apply.
+      static_cast<EventObject *>(existing)->Refs++;
+      *EventHandle = InsertHandle(Current()->Process, Kind::Event, existing);
+      return STATUS_OBJECT_NAME_EXISTS;
+    }
+    if (status != STATUS_OBJECT_NAME_NOT_FOUND) return status;
+  }
   auto *e = new EventObject;
   KeInitializeEvent(&e->Event, EventType, InitialState);
+  e->Name = name;
+  if (!name.empty()) InsertNamedObject(name, Kind::Event, e);
   *EventHandle = InsertHandle(Current()->Process, Kind::Event, e);
+  return STATUS_SUCCESS;
+}
+
+NTSTATUS NTAPI NtOpenEvent(PHANDLE EventHandle, ACCESS_MASK DesiredAccess,
+                           POBJECT_ATTRIBUTES ObjectAttributes) {
+  UNREFERENCED_PARAMETER(DesiredAccess);
+  if (!ObjectAttributes || !ObjectAttributes->ObjectName || !ObjectAttributes->ObjectName->Length)
+    return STATUS_OBJECT_NAME_INVALID;
+  void *object = nullptr;
+  std::string name;
+  NTSTATUS status = FindNamedObject(ObjectAttributes, Kind::Event, &object, &name);
+  if (!NT_SUCCESS(status)) return status;
+  static_cast<EventObject *>(object)->Refs++;
+  *EventHandle = InsertHandle(Current()->Process, Kind::Event, object);
   return STATUS_SUCCESS;
 }
 

@@ -59,6 +59,8 @@ void RunDown(_EPROCESS *process) {
     if (!NT_SUCCESS(NtClose(reinterpret_cast<HANDLE>(ULONG_PTR(first->first)))))
       process->Handles.erase(first);
   }
+  std::vector<std::function<void(PEPROCESS)>> listeners = g->RundownListeners;
+  for (auto &listener : listeners) listener(process);
   std::lock_guard<std::mutex> lock(g->Mtx);
   process->Header.SignalState = 1;
   SignalObject(&process->Header);
@@ -104,6 +106,14 @@ NTSTATUS ProcessExitStatus(PEPROCESS process) {
 }
 
 size_t HandleCount(PEPROCESS process) { return process->Handles.size(); }
+
+void AddRundownListener(std::function<void(PEPROCESS process)> listener) {
+  g->RundownListeners.push_back(std::move(listener));
+}
+
+void AddShutdownListener(std::function<void()> listener) {
+  g->ShutdownListeners.push_back(std::move(listener));
+}
 
 void YieldToReadyThreads() {
   PETHREAD self = Current();

@@ -41,15 +41,22 @@ bool Satisfied(PETHREAD w, ULONG *index) {
   return true;
 }
 
-void ConsumeOne(DISPATCHER_HEADER *o) {
+// True when the object was a mutant its last owner abandoned.
+bool ConsumeOne(DISPATCHER_HEADER *o, PETHREAD w) {
   if (o->Type == kEventSynchronization) o->SignalState = 0;
+  if (o->Type == kMutantObject) return TakeMutant(reinterpret_cast<MutantObject *>(o), w);
+  return false;
 }
 
-void Consume(PETHREAD w, ULONG index) {
+// The wait's status: an abandoned mutant among the objects taken says so.
+NTSTATUS Consume(PETHREAD w, ULONG index) {
   if (w->WaitType == WaitAny)
-    ConsumeOne(w->WaitObjects[index]);
-  else
-    for (auto *o : w->WaitObjects) ConsumeOne(o);
+    return (ConsumeOne(w->WaitObjects[index], w) ? STATUS_ABANDONED_WAIT_0 : STATUS_WAIT_0) + index;
+  NTSTATUS status = STATUS_WAIT_0;
+  for (ULONG i = 0; i < w->WaitObjects.size(); ++i)
+    if (ConsumeOne(w->WaitObjects[i], w) && status == STATUS_WAIT_0)
+      status = STATUS_ABANDONED_WAIT_0 + i;
+  return status;
 }
 
 void Unregister(PETHREAD w) {
@@ -112,6 +119,7 @@ void *ThreadMain(void *arg) {
   std::vector<PIRP> pending(t->IrpList.begin(), t->IrpList.end());
   for (PIRP irp : pending) IoCancelIrp(irp);
   std::unique_lock<std::mutex> lock(g->Mtx);
+  AbandonMutants(t);
   t->RunState = _ETHREAD::State::Terminated;
   t->Header.SignalState = 1;
   SignalObject(&t->Header);
@@ -163,7 +171,11 @@ void SwitchAway(std::unique_lock<std::mutex> &lock) {
   self->Cv.wait(lock, [self] { return self->HasCpu; });
 }
 
-bool IsSignalled(DISPATCHER_HEADER *object, PETHREAD) { return object->SignalState > 0; }
+bool IsSignalled(DISPATCHER_HEADER *object, PETHREAD waiter) {
+  if (object->Type == kMutantObject)
+    return MutantSignalled(reinterpret_cast<MutantObject *>(object), waiter);
+  return object->SignalState > 0;
+}
 
 void SignalObject(DISPATCHER_HEADER *object) {
   auto it = g->Waiters.find(object);
@@ -173,9 +185,9 @@ void SignalObject(DISPATCHER_HEADER *object) {
     if (object->SignalState <= 0) break;
     ULONG index = 0;
     if (!Satisfied(w, &index)) continue;
-    Consume(w, index);
+    NTSTATUS status = Consume(w, index);
     Unregister(w);
-    w->WaitStatus = STATUS_WAIT_0 + index;
+    w->WaitStatus = status;
     MakeReady(w);
   }
 }
@@ -188,9 +200,9 @@ NTSTATUS WaitObjects(std::vector<DISPATCHER_HEADER *> objects, WAIT_TYPE type,
   self->WaitType = type;
   ULONG index = 0;
   if (!self->WaitObjects.empty() && Satisfied(self, &index)) {
-    Consume(self, index);
+    NTSTATUS status = Consume(self, index);
     self->WaitObjects.clear();
-    return STATUS_WAIT_0 + index;
+    return status;
   }
   if (deadline != nullptr && *deadline <= g->Now) {
     self->WaitObjects.clear();
@@ -377,6 +389,7 @@ void TerminateThreadOf(PETHREAD t) {
   std::vector<PIRP> pending(t->IrpList.begin(), t->IrpList.end());
   for (PIRP irp : pending) IoCancelIrp(irp);
   std::lock_guard<std::mutex> lock(g->Mtx);
+  AbandonMutants(t);
   t->Header.SignalState = 1;
   SignalObject(&t->Header);
 }

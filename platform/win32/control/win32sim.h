@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ntsim.h"
@@ -72,6 +74,149 @@ DWORD ThreadExitCode(PETHREAD thread);
 // A handle to `target` in `holder`'s handle table, as CreateProcess or
 // OpenProcess would give one.
 HANDLE OpenProcessHandle(PEPROCESS holder, PEPROCESS target);
+
+// ---- Images: the system's libraries and programs ---------------------------------------------
+//
+// A library (touchpad.dll) or program (padagent.exe) is a shared object named
+// like its Windows file in the kernel's image folder; the layer also serves
+// KERNEL32.DLL, USER32.DLL and ADVAPI32.DLL itself. The image folder stands
+// for every folder: a path names an image by its file name alone. Each
+// simulated process maps its own copy of an image, so the data of a library
+// or program is per process, as on Windows.
+
+// The folder GetModuleFileNameA reports for an image loaded or started by a
+// bare name. By default "C:\Program Files\Tactra" for the system's images and
+// the system folder for the layer's own modules.
+void SetInstallFolder(const std::string &fileName, const std::string &folder);
+
+// LoadStringA's strings for an image (or a program started without one),
+// over those of the image's own string table.
+void SetModuleStrings(const std::string &fileName, const std::map<UINT, std::string> &strings);
+
+// Faults, until cleared: LoadLibraryA of `fileName` fails with `error`;
+// GetProcAddress no longer finds an export (by name or by ordinal) of an
+// image or of one of the layer's own modules.
+void FailLoadLibrary(const std::string &fileName, DWORD error = ERROR_MOD_NOT_FOUND);
+void RemoveExport(const std::string &fileName, const std::string &exportName);
+void ClearLoaderFaults();
+
+// An image's exports as the loader numbers them: names[i] has ordinal i + 1.
+// Empty when there is no such image.
+std::vector<std::string> ExportTable(const std::string &fileName);
+
+struct LoadedModule {
+  std::string FileName;  // as the program named it, ".dll" or ".exe" added
+  std::string Path;      // as GetModuleFileNameA reports it
+  HMODULE Handle;
+  int LoadCount;
+};
+// A process's modules in load order, its program first.
+std::vector<LoadedModule> LoadedModules(PEPROCESS process);
+
+// ---- Program start --------------------------------------------------------------------------
+
+// What WinExec and CreateProcessA do with a program. `Start` really starts an
+// image (or a built-in program) in a new process; `Pretend` only succeeds:
+// WinExec returns `WinExecResult` and CreateProcessA gives a process that ends
+// at once with 0; `Fail` fails with `Error` (WinExec returns it when below 32).
+struct LaunchResult {
+  enum class Outcome { Start, Pretend, Fail } What = Outcome::Pretend;
+  DWORD Error = ERROR_FILE_NOT_FOUND;
+  UINT WinExecResult = 33;
+};
+// Per program file name ("VlmInet.exe"); "*" sets it for every program the
+// layer has no image of. Images start and other programs pretend unless set.
+void SetLaunchResult(const std::string &program, const LaunchResult &result);
+
+// A program started without an image file: its WinMain, run on the new
+// process's main thread.
+using ProgramMain = std::function<int(HINSTANCE hInstance, LPSTR lpCmdLine, int nShowCmd)>;
+void RegisterBuiltInProgram(const std::string &fileName, ProgramMain main);
+
+// Every launch, in order, started or not.
+struct Launch {
+  std::string Call;             // "WinExec" or "CreateProcessA"
+  std::string ApplicationName;  // CreateProcessA's, empty when null
+  std::string CommandLine;      // exactly as passed
+  std::string Program;          // the file name it resolved to, e.g. "padagent.exe"
+  UINT Show;                    // the show command the program gets
+  PEPROCESS Caller;
+  LONGLONG Time;                // on the virtual clock
+  PEPROCESS Started;            // the new process; null when it failed
+  DWORD Error;                  // ERROR_SUCCESS unless it failed
+};
+std::vector<Launch> Launches();
+void ClearLaunches();
+
+// ---- The environment ------------------------------------------------------------------------
+
+// A process's variables, in their order. A process started by another
+// inherits its caller's; any other begins with a default set for its version.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+void SetEnvironment(PEPROCESS process, const Environment &variables);
+Environment EnvironmentOf(PEPROCESS process);
+
+// ---- Debug output -------------------------------------------------------------------------
+
+// What a process passed to OutputDebugStringA, one string per call, in order.
+std::vector<std::string> DebugStrings(PEPROCESS process);
+
+// ---- Opening files and devices ----------------------------------------------------------------
+
+// Every CreateFileA of a process, in order.
+struct FileOpen {
+  std::string Name;  // as passed
+  DWORD Access;
+  DWORD Share;
+  DWORD Disposition;
+  DWORD Flags;
+  DWORD Error;  // ERROR_SUCCESS when it opened
+};
+std::vector<FileOpen> FileOpens(PEPROCESS process);
+
+// The `nth` CreateFileA of `fileName` (any case) by `process` from now on
+// fails with `error`; several may be pending. A null process means any.
+void FailOpen(PEPROCESS process, const std::string &fileName, int nth,
+              DWORD error = ERROR_FILE_NOT_FOUND);
+void ClearOpenFaults();
+
+// ---- Windows 9x virtual devices ----------------------------------------------------------------
+//
+// A process of a 9x version opens "\\.\NAME.VXD" or "\\.\NAME" as a virtual
+// device registered here, and nothing else under "\\.\"; on the NT family the
+// name means what it means there. DeviceIoControl on the handle reaches the
+// device's Control with the caller's service number and buffers, as the 9x
+// system passes them.
+
+struct VxdRequest {
+  ULONG Id;           // names a pending request to CompleteVxdRequest
+  ULONG Session;      // the open it came through
+  PEPROCESS Process;  // the caller's
+  DWORD Service;      // dwIoControlCode
+  LPVOID InBuffer;
+  DWORD InSize;
+  LPVOID OutBuffer;
+  DWORD OutSize;
+  bool Overlapped;  // the caller passed an OVERLAPPED
+};
+struct VxdDevice {
+  // Optional: ERROR_SUCCESS lets the open succeed.
+  std::function<DWORD(ULONG session, PEPROCESS process)> Open;
+  // ERROR_SUCCESS with the bytes written to the out buffer; ERROR_IO_PENDING
+  // to complete it later with CompleteVxdRequest; or the error the caller gets.
+  std::function<DWORD(const VxdRequest &request, DWORD *bytesReturned)> Control;
+  // The open's last handle closed; its requests still pending are cancelled next.
+  std::function<void(ULONG session)> Close;
+  // Optional: a pending request was cancelled (CancelIo, its handle's close, its
+  // thread's or its process's end).
+  std::function<void(const VxdRequest &request)> Cancelled;
+};
+// `name` without ".VXD", any case. Registering again replaces the device.
+void RegisterVxd(const std::string &name, VxdDevice device);
+// Completes a pending request: its OVERLAPPED gets the result and its event is
+// set, or its synchronous caller returns. False when it is no longer pending.
+bool CompleteVxdRequest(ULONG id, DWORD error, DWORD bytes);
+std::vector<VxdRequest> PendingVxdRequests();
 
 // ---- The registry ---------------------------------------------------------------------------
 

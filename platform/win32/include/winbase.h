@@ -1,7 +1,8 @@
 /*
  * The base services of kernel32 that the Win32 layer provides so far:
- * threads and processes, waits, events, device I/O, handles, the last
- * error and the version.
+ * threads and processes, waits, events and mutexes, device I/O, handles,
+ * the last error and the version; modules and their exports, program
+ * start, the environment and debug output.
  */
 #ifndef _WINBASE_
 #define _WINBASE_
@@ -11,6 +12,17 @@
 
 #ifdef __cplusplus
 extern "C" {
+#endif
+
+/* What a library marks __declspec(dllexport) is all that its image shows:
+ * images are built with hidden visibility. */
+#ifndef __declspec
+#define __declspec(x) __declspec_##x
+#define __declspec_dllexport __attribute__((visibility("default")))
+#define __declspec_dllimport
+#define __declspec_noreturn __attribute__((noreturn))
+#define __declspec_noinline __attribute__((noinline))
+#define __declspec_novtable
 #endif
 
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
@@ -72,6 +84,82 @@ typedef OSVERSIONINFOA OSVERSIONINFO;
 typedef POSVERSIONINFOA POSVERSIONINFO;
 typedef LPOSVERSIONINFOA LPOSVERSIONINFO;
 
+/* A library's entry point is told why it is called. */
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+
+/* What GetProcAddress returns, to be cast to the export's own type. Windows
+ * declares it as returning INT_PTR; void(void) is the one function type a
+ * cast from which GCC's -Wcast-function-type accepts to any other. */
+typedef void(WINAPI *FARPROC)(void);
+typedef FARPROC NEARPROC;
+typedef FARPROC PROC;
+
+/* CreateProcess's creation flags and STARTUPINFO's flags. */
+#define DEBUG_PROCESS 0x00000001
+#define DEBUG_ONLY_THIS_PROCESS 0x00000002
+#define CREATE_SUSPENDED 0x00000004
+#define DETACHED_PROCESS 0x00000008
+#define CREATE_NEW_CONSOLE 0x00000010
+#define NORMAL_PRIORITY_CLASS 0x00000020
+#define IDLE_PRIORITY_CLASS 0x00000040
+#define HIGH_PRIORITY_CLASS 0x00000080
+#define CREATE_NEW_PROCESS_GROUP 0x00000200
+#define CREATE_DEFAULT_ERROR_MODE 0x04000000
+#define CREATE_NO_WINDOW 0x08000000
+
+#define STARTF_USESHOWWINDOW 0x00000001
+#define STARTF_USESIZE 0x00000002
+#define STARTF_USEPOSITION 0x00000004
+#define STARTF_USESTDHANDLES 0x00000100
+
+typedef struct _STARTUPINFOA {
+  DWORD cb;
+  LPSTR lpReserved;
+  LPSTR lpDesktop;
+  LPSTR lpTitle;
+  DWORD dwX;
+  DWORD dwY;
+  DWORD dwXSize;
+  DWORD dwYSize;
+  DWORD dwXCountChars;
+  DWORD dwYCountChars;
+  DWORD dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+} STARTUPINFOA, *LPSTARTUPINFOA;
+typedef STARTUPINFOA STARTUPINFO;
+typedef LPSTARTUPINFOA LPSTARTUPINFO;
+
+typedef struct _PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+} PROCESS_INFORMATION, *PPROCESS_INFORMATION, *LPPROCESS_INFORMATION;
+
+/* Mutex rights. */
+#define MUTANT_QUERY_STATE 0x0001
+#define MUTANT_ALL_ACCESS 0x001F0001
+#define MUTEX_ALL_ACCESS MUTANT_ALL_ACCESS
+#define MUTEX_MODIFY_STATE MUTANT_QUERY_STATE
+
+/* The entry points the loader calls: a program's WinMain and a library's
+ * optional DllMain. Declared here, as Windows declares WinMain, so that a
+ * plain definition has C linkage and stays visible in an image built with
+ * hidden visibility. */
+#define DECLSPEC_IMAGE_ENTRY __attribute__((visibility("default")))
+DECLSPEC_IMAGE_ENTRY int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance,
+                                        LPSTR lpCmdLine, int nShowCmd);
+DECLSPEC_IMAGE_ENTRY BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
+
 /* ---- Threads and processes ------------------------------------------------------ */
 
 WINBASEAPI HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
@@ -82,6 +170,39 @@ WINBASEAPI DECLSPEC_NORETURN VOID WINAPI ExitProcess(UINT uExitCode);
 WINBASEAPI DWORD WINAPI GetCurrentThreadId(VOID);
 WINBASEAPI DWORD WINAPI GetCurrentProcessId(VOID);
 WINBASEAPI VOID WINAPI Sleep(DWORD dwMilliseconds);
+WINBASEAPI BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
+WINBASEAPI BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+WINBASEAPI BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
+
+/* ---- Program start and the environment --------------------------------------------- */
+
+WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine,
+                                      LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                                      LPSECURITY_ATTRIBUTES lpThreadAttributes,
+                                      BOOL bInheritHandles, DWORD dwCreationFlags,
+                                      LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
+                                      LPSTARTUPINFOA lpStartupInfo,
+                                      LPPROCESS_INFORMATION lpProcessInformation);
+WINBASEAPI UINT WINAPI WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
+WINBASEAPI LPSTR WINAPI GetCommandLineA(VOID);
+WINBASEAPI VOID WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo);
+WINBASEAPI DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR lpSrc, LPSTR lpDst, DWORD nSize);
+WINBASEAPI DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize);
+WINBASEAPI BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue);
+
+/* ---- Modules ------------------------------------------------------------------------------ */
+
+WINBASEAPI HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
+WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE hLibModule);
+WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
+WINBASEAPI DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+/* lpProcName is a name, or an ordinal in its low word (a value below 0x10000). */
+WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+WINBASEAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule);
+
+/* ---- Debug output ------------------------------------------------------------------------ */
+
+WINBASEAPI VOID WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 
 /* ---- Waits, events and handles ----------------------------------------------------- */
 
@@ -90,8 +211,13 @@ WINBASEAPI DWORD WINAPI WaitForMultipleObjects(DWORD nCount, CONST HANDLE *lpHan
                                                BOOL bWaitAll, DWORD dwMilliseconds);
 WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
                                       BOOL bInitialState, LPCSTR lpName);
+WINBASEAPI HANDLE WINAPI OpenEventA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
 WINBASEAPI BOOL WINAPI SetEvent(HANDLE hEvent);
 WINBASEAPI BOOL WINAPI ResetEvent(HANDLE hEvent);
+WINBASEAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
+                                      LPCSTR lpName);
+WINBASEAPI HANDLE WINAPI OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
+WINBASEAPI BOOL WINAPI ReleaseMutex(HANDLE hMutex);
 WINBASEAPI BOOL WINAPI CloseHandle(HANDLE hObject);
 
 WINBASEAPI DWORD WINAPI GetLastError(VOID);
@@ -115,10 +241,23 @@ WINBASEAPI BOOL WINAPI CancelIo(HANDLE hFile);
 
 WINBASEAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
 
-/* Only the ANSI entry points exist, so the neutral names map to them. */
+/* Only the ANSI entry points exist, so the neutral names map to them; CreateProcess
+ * stays unmapped, as the kernel's control surface has a function of that name. */
 #define CreateEvent CreateEventA
+#define OpenEvent OpenEventA
+#define CreateMutex CreateMutexA
+#define OpenMutex OpenMutexA
 #define CreateFile CreateFileA
 #define GetVersionEx GetVersionExA
+#define GetCommandLine GetCommandLineA
+#define GetStartupInfo GetStartupInfoA
+#define ExpandEnvironmentStrings ExpandEnvironmentStringsA
+#define GetEnvironmentVariable GetEnvironmentVariableA
+#define SetEnvironmentVariable SetEnvironmentVariableA
+#define LoadLibrary LoadLibraryA
+#define GetModuleHandle GetModuleHandleA
+#define GetModuleFileName GetModuleFileNameA
+#define OutputDebugString OutputDebugStringA
 
 #ifdef __cplusplus
 }

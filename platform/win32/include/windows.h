@@ -1,7 +1,10 @@
 /*
  * The Win32 surface of the simulated platform, as user programs of the
  * system include it. So far: threads and processes, waits and events,
- * device I/O, the last error, the version and the registry.
+ * device I/O, the last error, the version and the registry; the desktop
+ * (windows, messages, timers, keyboard and mouse) and GDI's stock objects;
+ * modules and their resources, program start, the environment, named
+ * objects and debug output.
  */
 #ifndef _WINDOWS_
 #define _WINDOWS_
@@ -10,5 +13,8 @@
 #include <winbase.h>
 #include <winerror.h>
 #include <winreg.h>
+#include <winresrc.h>
+#include <wingdi.h>
+#include <winuser.h>
 
 #endif /* _WINDOWS_ */

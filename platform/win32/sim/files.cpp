@@ -1,10 +1,11 @@
-// kernel32's device I/O: opening a device by its Win32 name, device control
-// on synchronous and overlapped handles, and their results.
+// kernel32's device I/O: opening a device by its Win32 name (on 9x, a
+// virtual device), device control on synchronous and overlapped handles, and
+// their results; the record of every open and the opens a test makes fail.
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "kernel32.h"
 
 using namespace win32sim::impl;
 
@@ -55,21 +56,43 @@ DWORD BytesOf(NTSTATUS status, ULONG_PTR information) {
   return NT_ERROR(status) ? 0 : DWORD(information);
 }
 
-}  // namespace
+bool TakeOpenFault(PEPROCESS process, const std::string &name, DWORD *error) {
+  bool hit = false;
+  auto &faults = K().OpenFaults;
+  for (auto it = faults.begin(); it != faults.end();) {
+    bool counts = (it->Process == nullptr || it->Process == process) && it->Name == UpperCase(name);
+    if (!counts || --it->Remaining > 0) {
+      ++it;
+      continue;
+    }
+    if (!hit) *error = it->Error;
+    hit = true;
+    it = faults.erase(it);
+  }
+  return hit;
+}
 
-extern "C" {
-
-HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                          DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
-  UNREFERENCED_PARAMETER(lpSecurityAttributes);
-  UNREFERENCED_PARAMETER(hTemplateFile);
+HANDLE Open(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+            DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes) {
   ULONG disposition = 0;
-  if (lpFileName == nullptr || !NtDisposition(dwCreationDisposition, &disposition)) {
+  std::string asked = lpFileName ? lpFileName : "";
+  std::string path;
+  // Windows 9x has virtual devices where NT has its device namespace; VWIN32
+  // looks at no disposition.
+  bool nineX = win32sim::IsWindows9x(PsGetCurrentProcess());
+  if (lpFileName && nineX && asked.rfind("\\\\.\\", 0) == 0) {
+    path = VxdPathOf(asked.substr(4));
+    if (path.empty()) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    disposition = FILE_OPEN;
+  } else if (lpFileName == nullptr || !NtDisposition(dwCreationDisposition, &disposition)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
+  } else {
+    path = NtPathOf(asked);
   }
-  std::string path = NtPathOf(lpFileName);
   std::vector<WCHAR> wide(path.begin(), path.end());
   wide.push_back(0);
   UNICODE_STRING name;
@@ -99,9 +122,53 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
   return handle;
 }
 
+}  // namespace
+
+namespace win32sim {
+
+std::vector<FileOpen> FileOpens(PEPROCESS process) { return DataOf(process).Opens; }
+
+void FailOpen(PEPROCESS process, const std::string &fileName, int nth, DWORD error) {
+  K().OpenFaults.push_back({process, UpperCase(fileName), nth, error});
+}
+
+void ClearOpenFaults() { K().OpenFaults.clear(); }
+
+}  // namespace win32sim
+
+extern "C" {
+
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                          DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+  UNREFERENCED_PARAMETER(lpSecurityAttributes);
+  UNREFERENCED_PARAMETER(hTemplateFile);
+  PEPROCESS process = PsGetCurrentProcess();
+  std::string name = lpFileName ? lpFileName : "";
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD injected = ERROR_SUCCESS;
+  if (lpFileName && TakeOpenFault(process, name, &injected))
+    SetLastError(injected);
+  else
+    handle = Open(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition,
+                  dwFlagsAndAttributes);
+  DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  DataOf(process).Opens.push_back(
+      {name, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, error});
+  return handle;
+}
+
 BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
                             DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
                             LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
+  // A virtual device gets the service number and the caller's buffers as they are.
+  VxdCall vxd{dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize,
+              lpOverlapped != nullptr};
+  if (IsVxdHandle(hDevice)) {
+    dwIoControlCode = kVxdCallCode;
+    lpInBuffer = &vxd;
+    nInBufferSize = sizeof vxd;
+  }
   if (lpOverlapped != nullptr) {
     // The status block is the OVERLAPPED itself, which shows the request
     // pending until it completes.

@@ -44,6 +44,9 @@ void SetLastErrorFromStatus(NTSTATUS status);
 // once the process is ending.
 PETHREAD StartWin32Thread(PEPROCESS process, std::function<DWORD()> body, const std::string &name);
 void CloseKeysOf(PEPROCESS process);
+// user32's exports by name, for the loader's "USER32.DLL"; a test may have
+// removed some (win32sim::RemoveUser32Export).
+const std::map<std::string, void *> &User32Exports();
 [[noreturn]] void Fatal(const char *call, const char *why);
 
 }  // namespace win32sim::impl

@@ -29,6 +29,7 @@ constexpr NTSTATUS kStatusProcessIsTerminating = NTSTATUS(0xC000010AL);
 constexpr NTSTATUS kStatusKeyDeleted = NTSTATUS(0xC000017CL);
 constexpr NTSTATUS kStatusInvalidBufferSize = NTSTATUS(0xC0000206L);
 constexpr NTSTATUS kStatusNotFound = NTSTATUS(0xC0000225L);
+constexpr ULONG kStatusFromWin32 = 0xC0070000u;
 
 }  // namespace
 
@@ -44,6 +45,8 @@ State &S() {
 }
 
 DWORD ErrorFromStatus(NTSTATUS status) {
+  // A Win32 error carried as a status, as the 9x devices complete their requests.
+  if ((ULONG(status) & 0xFFFF0000u) == kStatusFromWin32) return DWORD(status) & 0xFFFFu;
   switch (status) {
     case STATUS_SUCCESS: return ERROR_SUCCESS;
     case STATUS_PENDING: return ERROR_IO_PENDING;
@@ -82,6 +85,7 @@ DWORD ErrorFromStatus(NTSTATUS status) {
     case STATUS_INVALID_DEVICE_STATE: return ERROR_BAD_COMMAND;
     case kStatusKeyDeleted: return ERROR_KEY_DELETED;
     case kStatusNotFound: return ERROR_NOT_FOUND;
+    case STATUS_MUTANT_NOT_OWNED: return ERROR_NOT_OWNER;
     default:
       // What Windows answers for a status it has no error for.
       return ERROR_MR_MID_NOT_FOUND;

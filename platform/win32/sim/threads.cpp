@@ -1,8 +1,9 @@
-// kernel32's threads and processes, waits, events and handles.
+// kernel32's threads and processes, waits, events and handles (the creation
+// of events and mutexes, named or not, is in named.cpp).
 #include <algorithm>
 #include <vector>
 
-#include "internal.h"
+#include "kernel32.h"
 
 using namespace win32sim::impl;
 using Kind = _EPROCESS::HandleEntry::Kind;
@@ -18,6 +19,8 @@ LARGE_INTEGER RelativeMs(DWORD ms) {
 DWORD WaitResult(NTSTATUS status, DWORD count) {
   if (status >= STATUS_WAIT_0 && status < NTSTATUS(STATUS_WAIT_0 + count))
     return WAIT_OBJECT_0 + DWORD(status - STATUS_WAIT_0);
+  if (status >= STATUS_ABANDONED_WAIT_0 && status < NTSTATUS(STATUS_ABANDONED_WAIT_0 + count))
+    return WAIT_ABANDONED_0 + DWORD(status - STATUS_ABANDONED_WAIT_0);
   if (status == STATUS_TIMEOUT) return WAIT_TIMEOUT;
   SetLastErrorFromStatus(status);
   return WAIT_FAILED;
@@ -74,6 +77,8 @@ VOID WINAPI ExitProcess(UINT uExitCode) {
   PEPROCESS process = PsGetCurrentProcess();
   if (ntsim::CurrentThread()->Adopted || process == ntsim::SystemProcess())
     Fatal("ExitProcess", "call it from a thread of a user program");
+  // The other threads end first; then the libraries hear of it on this one.
+  DetachAtExit(process);
   CloseKeysOf(process);
   ntsim::TerminateProcessOf(process, NTSTATUS(uExitCode));
   Fatal("ExitProcess", "the calling thread is not one of the process's own");
@@ -127,23 +132,6 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, CONST HANDLE *lpHandles, BOOL 
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
-}
-
-// Names are not shared between processes yet: every event is a new one.
-HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
-                           BOOL bInitialState, LPCSTR lpName) {
-  UNREFERENCED_PARAMETER(lpEventAttributes);
-  UNREFERENCED_PARAMETER(lpName);
-  HANDLE event = nullptr;
-  NTSTATUS status =
-      NtCreateEvent(&event, EVENT_ALL_ACCESS, nullptr,
-                    bManualReset ? NotificationEvent : SynchronizationEvent, bInitialState ? TRUE : FALSE);
-  if (!NT_SUCCESS(status)) {
-    SetLastErrorFromStatus(status);
-    return nullptr;
-  }
-  SetLastError(ERROR_SUCCESS);
-  return event;
 }
 
 BOOL WINAPI SetEvent(HANDLE hEvent) {
