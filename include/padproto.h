@@ -131,6 +131,10 @@ _SIM_STATIC_ASSERT(IOCTL_PAD_SOUND == 0xF2140, "code");
 #define PADMSG_SETAUTOJUMP 0x518
 #define PADMSG_DEVICEARRIVAL 0x520
 
+/* The registered window message the control panel sends the agent after it
+ * changed the wheel lines. */
+#define PAD_CONTROL_PANEL_MESSAGE "TactraControlPanel"
+
 /* ---- Region codes: START and STOP go to the agent, the others come back ----------------- */
 
 #define VSCROLLBAR_START 1

@@ -1,6 +1,10 @@
 #include "machine.h"
 
+#include <windows.h>
+
 #include <cstdio>
+
+#include "simregistry.h"
 
 namespace machine {
 
@@ -30,6 +34,11 @@ Machine::Machine(const Options &options) {
   NTSTATUS status = ntsim::LoadDriver("padport.sys", &port);
   Note("padport.sys loaded: " + StatusName(status));
   ntsim::LoadDriver("mouclass.sys", nullptr);
+  // The desktop's cursor and buttons follow what the pointer stacks report.
+  ntsim::SetMouseListener([this](ntsim::DevNode *node, const MOUSE_INPUT_DATA &record) {
+    win32sim::ApplyMouseInput(record);
+    for (auto &listener : mouseListeners_) listener(node, record);
+  });
   if (options.PadfilterEntry) ntsim::RegisterBuiltInImage("padfilter.sys", options.PadfilterEntry);
   if (options.LoadPadfilter) {
     padfilterStatus_ = ntsim::LoadDriver("padfilter.sys", &padfilter_);
@@ -45,6 +54,10 @@ Machine::Machine(const Options &options) {
 
 Machine::~Machine() {
   ntsim::RunUntilIdle();
+  // Programs still running are ended as at a shutdown, so that their
+  // handles close before the kernel goes.
+  for (auto &[name, user] : users_) EndUserPrograms(user.Sid);
+  ntsim::SetMouseListener(nullptr);
   padport::Stop();
   ntsim::Shutdown();
 }
@@ -83,6 +96,62 @@ padport::Device *Machine::Arrive(Stack *stack, const padport::DeviceSpec &spec) 
   Note(stack->Name + ": device " + code + " announced: " + StatusName(device->ArrivalStatus) +
        (device->Arrived() ? " (packet routine set)" : ""));
   return device;
+}
+
+std::string Machine::UserSid(const std::string &user) {
+  auto it = users_.find(user);
+  if (it != users_.end()) return it->second.Sid;
+  std::string sid = "S-1-5-21-1000-" + std::to_string(1001 + users_.size());
+  users_[user].Sid = sid;
+  return sid;
+}
+
+PEPROCESS Machine::LogOn(const std::string &user, const win32sim::Version &version) {
+  std::string sid = UserSid(user);
+  User &u = users_[user];
+  if (u.Shell != nullptr && !win32sim::ProcessEnded(u.Shell)) return u.Shell;
+  ntsim::registry::CreateKey(ntsim::registry::UserHive(sid));
+  u.Shell = win32sim::NewProcess("explorer.exe", sid, version);
+  Note(user + " logged on");
+  return u.Shell;
+}
+
+PEPROCESS Machine::Start(PEPROCESS from, const std::string &commandLine) {
+  size_t before = win32sim::Launches().size();
+  PETHREAD thread = win32sim::StartThread(
+      from, [commandLine] { return DWORD(WinExec(commandLine.c_str(), SW_SHOWNORMAL)); }, "start");
+  ntsim::RunUntil([thread] { return ntsim::ThreadEnded(thread); }, ntsim::Ms(60000));
+  ntsim::RunUntilIdle();
+  auto launches = win32sim::Launches();
+  if (launches.size() <= before) return nullptr;
+  PEPROCESS started = launches.back().Started;
+  if (started != nullptr) programs_.push_back(started);
+  Note(commandLine + (started ? " started" : " did not start"));
+  return started;
+}
+
+void Machine::EndUserPrograms(const std::string &sid) {
+  std::vector<PEPROCESS> running;
+  for (PEPROCESS p : ntsim::Processes())
+    if (ntsim::UserOf(p) == sid && !ntsim::ProcessEnding(p)) running.push_back(p);
+  for (PEPROCESS p : running) win32sim::TerminateProcessOf(p, 0);
+  ntsim::RunUntil(
+      [&] {
+        for (PEPROCESS p : running)
+          if (!ntsim::ProcessEnded(p)) return false;
+        return true;
+      },
+      ntsim::Ms(600000));
+}
+
+win32sim::LogoffResult Machine::LogOff(const std::string &user) {
+  std::string sid = UserSid(user);
+  win32sim::LogoffResult result = win32sim::Logoff(sid);
+  ntsim::RunUntilIdle();
+  EndUserPrograms(sid);
+  users_[user].Shell = nullptr;
+  Note(user + " logged off");
+  return result;
 }
 
 }  // namespace machine

@@ -105,7 +105,7 @@ Runner::Runner(std::ostream &out) : out_(out) {
     Line(ntsim::Now(), "violation", v.Rule + (v.Detail.empty() ? "" : ": " + v.Detail));
   };
   pc_ = std::make_unique<machine::Machine>(options);
-  ntsim::SetMouseListener([this](ntsim::DevNode *node, const MOUSE_INPUT_DATA &record) {
+  pc_->OnMouseInput([this](ntsim::DevNode *node, const MOUSE_INPUT_DATA &record) {
     for (auto &[slot, s] : slots_)
       if (s.Stack && s.Stack->Node == node) inputs_.push_back({ntsim::Now(), slot, record});
   });
@@ -113,24 +113,15 @@ Runner::Runner(std::ostream &out) : out_(out) {
 }
 
 Runner::~Runner() {
-  ntsim::SetMouseListener(nullptr);
   agents_.clear();
   pc_.reset();
 }
 
-std::string Runner::UserSid(const std::string &name) {
-  auto it = users_.find(name);
-  if (it != users_.end()) return it->second;
-  std::string sid = "S-1-5-21-1000-" + std::to_string(1000 + users_.size());
-  users_[name] = sid;
-  return sid;
-}
+std::string Runner::UserSid(const std::string &name) { return pc_->UserSid(name); }
 
 void Runner::LogOn(const std::string &name) {
   user_ = name;
-  std::string sid = UserSid(name);
-  ntsim::registry::CreateKey(ntsim::registry::UserHive(sid));
-  userProcess_ = ntsim::CreateProcess("explorer.exe", sid);
+  userProcess_ = pc_->LogOn(name);
 }
 
 void Runner::Line(LONGLONG time, const std::string &kind, const std::string &text) {

@@ -71,7 +71,6 @@ class Runner {
   std::vector<std::string> agentUser_;
   size_t sounds_ = 0;
   long openTone_ = -1;
-  std::map<std::string, std::string> users_;
   std::string user_;
   PEPROCESS userProcess_ = nullptr;
   int violations_ = 0;

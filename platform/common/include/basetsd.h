@@ -37,6 +37,15 @@ typedef unsigned short USHORT;
 typedef unsigned long ULONG;
 typedef unsigned int UINT;
 typedef long long LONGLONG;
+/* The fixed-width integers of basetsd.h. */
+typedef signed char INT8;
+typedef unsigned char UINT8;
+typedef short INT16;
+typedef unsigned short UINT16;
+typedef int INT32;
+typedef unsigned int UINT32;
+typedef long long INT64;
+typedef unsigned long long UINT64;
 typedef unsigned long long ULONGLONG;
 typedef void *PVOID;
 typedef CHAR *PCHAR, *PSTR;

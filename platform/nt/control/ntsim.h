@@ -55,6 +55,8 @@ bool RunUntil(const std::function<bool()> &done, LONGLONG limit);
 PEPROCESS SystemProcess();
 PEPROCESS CreateProcess(const std::string &imageName, const std::string &userSid);
 std::string UserOf(PEPROCESS process);
+// Every process made since boot (ended ones too), in the order made.
+std::vector<PEPROCESS> Processes();
 ULONG ProcessId(PEPROCESS process);
 // Process attributes kept for the user-mode layers (version personality and the like).
 void SetProcessAttribute(PEPROCESS process, const std::string &name, const std::string &value);

@@ -141,6 +141,12 @@ namespace ntsim {
 
 PEPROCESS SystemProcess() { return g->System; }
 
+std::vector<PEPROCESS> Processes() {
+  std::vector<PEPROCESS> all;
+  for (auto &p : g->AllProcesses) all.push_back(p.get());
+  return all;
+}
+
 PEPROCESS CreateProcess(const std::string &imageName, const std::string &userSid) {
   return NewProcess(imageName, userSid);
 }

@@ -247,6 +247,33 @@ WINBASEAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
 #define OpenEvent OpenEventA
 #define CreateMutex CreateMutexA
 #define OpenMutex OpenMutexA
+/* Memory, as winnt.h and winbase.h name it (the kernel's headers may have
+ * defined the Rtl forms already). */
+#ifndef RtlZeroMemory
+#define RtlZeroMemory(d, n) __builtin_memset((d), 0, (n))
+#define RtlFillMemory(d, n, f) __builtin_memset((d), (f), (n))
+#define RtlCopyMemory(d, s, n) __builtin_memcpy((d), (s), (n))
+#define RtlMoveMemory(d, s, n) __builtin_memmove((d), (s), (n))
+#endif
+#define ZeroMemory RtlZeroMemory
+#define FillMemory RtlFillMemory
+#define CopyMemory RtlCopyMemory
+#define MoveMemory RtlMoveMemory
+
+/* Strings of the ANSI code page. */
+WINBASEAPI LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2);
+WINBASEAPI LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength);
+WINBASEAPI LPSTR WINAPI lstrcatA(LPSTR lpString1, LPCSTR lpString2);
+WINBASEAPI int WINAPI lstrlenA(LPCSTR lpString);
+WINBASEAPI int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2);
+WINBASEAPI int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
+
+#define lstrcpy lstrcpyA
+#define lstrcpyn lstrcpynA
+#define lstrcat lstrcatA
+#define lstrlen lstrlenA
+#define lstrcmp lstrcmpA
+#define lstrcmpi lstrcmpiA
 #define CreateFile CreateFileA
 #define GetVersionEx GetVersionExA
 #define GetCommandLine GetCommandLineA
