@@ -89,11 +89,7 @@ LRESULT AgentController::OnRegionEvent(UINT code, WPARAM subCode, LPARAM value)
 
 LRESULT AgentController::OnAction(WPARAM action, LPARAM origin)
 {
-    (void)action;
-    (void)origin;
-    if (m_link != NULL)
-        m_link->Acknowledge();
-    return 0;
+    return DispatchAction(this, action, origin);
 }
 
 LRESULT AgentController::OnAutoJumpWindow(WPARAM kind, LPARAM window)

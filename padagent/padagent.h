@@ -148,6 +148,12 @@ private:
     PadDevice *m_device;
 };
 
+/* ---- Actions ----------------------------------------------------------------------------- */
+
+/* Carries out one PADMSG_ACTION of the driver (the action code and its
+ * origin) for the controller, and acknowledges it. */
+LRESULT DispatchAction(class AgentController *controller, WPARAM action, LPARAM origin);
+
 /* ---- The controller ---------------------------------------------------------------------- */
 
 class AgentController {
