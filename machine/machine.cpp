@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "simregistry.h"
+#include "tacto9x.h"
 
 namespace machine {
 
@@ -40,6 +41,8 @@ Machine::Machine(const Options &options) {
     for (auto &listener : mouseListeners_) listener(node, record);
   });
   if (options.PadfilterEntry) ntsim::RegisterBuiltInImage("padfilter.sys", options.PadfilterEntry);
+  // 9x programs reach the driver through its 9x device.
+  tacto9x::Install();
   if (options.LoadPadfilter) {
     padfilterStatus_ = ntsim::LoadDriver("padfilter.sys", &padfilter_);
     Note("padfilter.sys DriverEntry: " + StatusName(padfilterStatus_));

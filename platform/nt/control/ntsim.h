@@ -178,6 +178,10 @@ struct Hooks {
   std::function<void(PIRP irp, PDRIVER_CANCEL newRoutine)> OnSetCancelRoutine;
   // Called after each write to an I/O port, as an interrupt arriving then would run.
   std::function<void(USHORT port, UCHAR value)> OnPortWrite;
+  // Called in IoCallDriver just before `device`'s dispatch routine gets the
+  // request, on the caller's thread: what reaches a driver, and a place to
+  // hold a request back for a race.
+  std::function<void(PDEVICE_OBJECT device, PIRP irp)> BeforeDispatch;
 };
 void SetHooks(const Hooks &hooks);
 // Cancels a request as another processor would at this instant: Cancel is set

@@ -258,6 +258,10 @@ NTSTATUS NTAPI IoCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
   }
   if (sp->MajorFunction == IRP_MJ_POWER) info->PowerDispatches++;
   info->CallDepth++;
+  if (g->Hook.BeforeDispatch) {
+    auto hook = g->Hook.BeforeDispatch;  // a copy: the hook may set the hooks again
+    hook(DeviceObject, Irp);
+  }
   PDRIVER_DISPATCH dispatch = DeviceObject->DriverObject->MajorFunction[sp->MajorFunction];
   NTSTATUS status = dispatch(DeviceObject, Irp);
   info = Lookup(Irp);
