@@ -4,6 +4,7 @@
 #include "agent_fixture.h"
 
 #include "simregistry.h"
+#include "tacto9x.h"
 #include "touch_script.h"
 
 namespace agenttest {
@@ -206,6 +207,36 @@ TEST_F(LinkTest, LogoffEndsTheAgentAndItsHeldRequests) {
   EXPECT_EQ(win32sim::ProcessExitCode(agent), 0u);
   EXPECT_GE(spy.Count(IOCTL_PAD_WAIT_EVENT, WAIT_CANCEL), 1u);
   EXPECT_EQ(ntsim::HandleCount(agent), 0u);
+}
+
+// On Windows 98 the same pump runs over the 9x device by service numbers:
+// the driver's events and the device's own roll each come once, each
+// followed by one new wait, and the stop cancels through service 15.
+TEST_F(LinkTest, OnWindows98ThePumpRunsThroughThe9xDevice) {
+  PEPROCESS agent = StartAgent(win32sim::kWindows98);
+  ASSERT_NE(agent, nullptr);
+  auto waits = [] {
+    size_t n = 0;
+    for (const auto &c : tacto9x::Calls())
+      if (c.Service == 15 && c.Overlapped) ++n;
+    return n;
+  };
+  EXPECT_EQ(waits(), 1u);
+  testsupport::DriverSpy spy;
+  ArriveOn(1);
+  ntsim::Advance(ntsim::Ms(200));
+  EXPECT_EQ(ReloadedSlots(spy), (std::vector<USHORT>{1}));
+  EXPECT_EQ(waits(), 2u);
+  tacto9x::RaiseEvent(PADMSG_ROLL, 0, ULONG(-120));
+  ntsim::Advance(ntsim::Ms(200));
+  EXPECT_EQ(waits(), 3u);
+  win32sim::TestWindow installer(Installer());
+  SendDestroy(installer);
+  ntsim::Advance(ntsim::Ms(1000));
+  EXPECT_TRUE(win32sim::ProcessEnded(agent));
+  EXPECT_GE(spy.Count(IOCTL_PAD_WAIT_EVENT, WAIT_CANCEL), 1u);
+  // No release wait on Windows 98: nothing of the agent asked for one.
+  EXPECT_EQ(spy.Of(IOCTL_PAD_WAIT_RELEASE).size(), 0u);
 }
 
 }  // namespace
