@@ -142,9 +142,8 @@ public:
 private:
     void DestroyDevice();
 
-    BYTE m_versionMajor;
-    BYTE m_versionMinor;
-    BYTE m_reserved;
+    /* Major, minor, and a third byte that stays 0. */
+    BYTE m_version[3];
     PadDevice *m_device;
 };
 

@@ -439,7 +439,7 @@ BOOL PadDevice::ShutdownRelease()
 
 /* ---- PadLink --------------------------------------------------------------------------- */
 
-PadLink::PadLink() : m_versionMajor(0), m_versionMinor(0), m_reserved(0), m_device(NULL)
+PadLink::PadLink() : m_version{0, 0, 0}, m_device(NULL)
 {
     ghWndScroller = NULL;
     m_device = new PadDevice();
@@ -448,9 +448,10 @@ PadLink::PadLink() : m_versionMajor(0), m_versionMinor(0), m_reserved(0), m_devi
         return;
     }
     m_device->QueryVersion();
-    m_versionMajor = m_device->VersionMajor();
-    m_versionMinor = m_device->VersionMinor();
-    if (m_versionMajor != INTERFACE_VERSION_MAJOR || m_versionMinor != INTERFACE_VERSION_MINOR) {
+    m_version[0] = m_device->VersionMajor();
+    m_version[1] = m_device->VersionMinor();
+    m_version[2] = 0;
+    if (m_version[0] != INTERFACE_VERSION_MAJOR || m_version[1] != INTERFACE_VERSION_MINOR) {
         DestroyDevice();
         return;
     }
@@ -474,8 +475,7 @@ void PadLink::DestroyDevice()
 
 BOOL PadLink::IsReady() const
 {
-    return m_device != NULL && m_versionMajor == INTERFACE_VERSION_MAJOR &&
-           m_versionMinor == INTERFACE_VERSION_MINOR;
+    return m_device != NULL && m_version[0] == INTERFACE_VERSION_MAJOR && m_version[1] == INTERFACE_VERSION_MINOR;
 }
 
 BOOL PadLink::Start(HWND window)
