@@ -174,6 +174,7 @@ public:
 
     BOOL LoadAutoJumpLevel();
     PadLink *Link() const { return m_link; }
+    UINT RollMessage() const { return m_rollMessage; }
 
 private:
     UINT_PTR m_timerId;
