@@ -189,6 +189,20 @@ LRESULT CALLBACK MouseZWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         HandlerScope scope;
         switch (message) {
+        case PADMSG_VSCROLLBAR:
+            return controller->OnVScrollBar(wParam, lParam);
+        case PADMSG_HSCROLLBAR:
+            return controller->OnHScrollBar(wParam, lParam);
+        case PADMSG_WHEEL:
+            return controller->OnWheel(wParam, lParam);
+        case PADMSG_ZOOM:
+            return controller->OnZoom(wParam, lParam);
+        case PADMSG_DATAZOOM:
+            return controller->OnDataZoom(wParam, lParam);
+        case PADMSG_PREVNEXT:
+            return controller->OnPrevNext(wParam, lParam);
+        case PADMSG_ROLL:
+            return controller->OnRoll(wParam, lParam);
         case PADMSG_ACTION:
             return controller->OnAction(wParam, lParam);
         case PADMSG_AUTOJUMP_WINDOW:
@@ -198,7 +212,7 @@ LRESULT CALLBACK MouseZWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         case PADMSG_DEVICEARRIVAL:
             return controller->OnDeviceArrival(wParam);
         default:
-            return controller->OnRegionEvent(message, wParam, lParam);
+            return 0;
         }
     }
     default:

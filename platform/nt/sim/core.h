@@ -306,6 +306,9 @@ HANDLE InsertHandle(_EPROCESS *process, _EPROCESS::HandleEntry::Kind kind, void 
 _EPROCESS *HandleTableFor(HANDLE h);  // System's for a kernel handle, else the caller's
 bool LookupHandle(_EPROCESS *process, HANDLE h, _EPROCESS::HandleEntry *entry);
 bool RemoveHandle(_EPROCESS *process, HANDLE h, _EPROCESS::HandleEntry *entry);
+// What a wait on a handle of the caller's waits for; null when it names
+// nothing waitable (files.cpp). For waits that add objects of their own.
+DISPATCHER_HEADER *WaitableObjectOf(HANDLE h);
 
 // --- boot and shutdown -------------------------------------------------------------
 void AdoptBootThread();

@@ -303,6 +303,8 @@ void StopWorker() {
   ntsim::JoinThread(g->Worker);
 }
 
+DISPATCHER_HEADER *WaitableObjectOf(HANDLE h) { return WaitableOf(h); }
+
 }  // namespace ntsim::detail
 
 extern "C" {

@@ -300,6 +300,10 @@ struct TestWindowOptions {
   RECT Rect{0, 0, 0, 0};  // screen for a top-level window, the parent's client area for a child
   HWND Parent = nullptr;  // the parent of a WS_CHILD window, else the owner
   UINT Id = 0;            // a child's control id
+  // On WM_VSCROLL and WM_HSCROLL it moves the bar they name (its own, or the
+  // control in lParam) as a list view does: a line, a page, the dragged
+  // thumb (within 16 bits), the ends.
+  bool ScrollsItself = false;
 };
 
 class TestWindow {

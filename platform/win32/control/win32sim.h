@@ -218,6 +218,27 @@ void RegisterVxd(const std::string &name, VxdDevice device);
 bool CompleteVxdRequest(ULONG id, DWORD error, DWORD bytes);
 std::vector<VxdRequest> PendingVxdRequests();
 
+// ---- Injected failures of kernel32 calls -------------------------------------------------
+
+// The kernel32 calls a test can make fail, with the result each gives then:
+// CreateEventA and CreateThread return NULL, WaitForSingleObject,
+// WaitForMultipleObjects and MsgWaitForMultipleObjects return WAIT_FAILED.
+enum class CallFault { CreateEvent, CreateThread, Wait };
+// The `nth` call at `point` from now on by `process` (null: any process)
+// fails with `error`; several may be pending.
+void FailCall(PEPROCESS process, CallFault point, int nth = 1,
+              DWORD error = ERROR_NOT_ENOUGH_MEMORY);
+void ClearCallFaults();
+
+// ---- Critical sections ------------------------------------------------------------------------
+
+// Rule names, as the layer reports misuse of a critical section through the
+// kernel's verifier.
+namespace rule {
+constexpr const char *kLeaveNotOwned = "critical section left by a thread that does not hold it";
+constexpr const char *kDeleteHeld = "critical section deleted while a thread holds it";
+}  // namespace rule
+
 // ---- The registry ---------------------------------------------------------------------------
 
 // A key a process has open, with the access it asked for (recorded, not enforced).

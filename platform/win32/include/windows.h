@@ -4,7 +4,8 @@
  * device I/O, the last error, the version and the registry; the desktop
  * (windows, messages, timers, keyboard and mouse) and GDI's stock objects;
  * modules and their resources, program start, the environment, named
- * objects and debug output.
+ * objects and debug output; the shell's program start (shellapi.h), which
+ * a program built with WIN32_LEAN_AND_MEAN goes without, as on Windows.
  */
 #ifndef _WINDOWS_
 #define _WINDOWS_
@@ -16,5 +17,8 @@
 #include <winresrc.h>
 #include <wingdi.h>
 #include <winuser.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#include <shellapi.h>
+#endif
 
 #endif /* _WINDOWS_ */

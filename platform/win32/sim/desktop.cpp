@@ -172,6 +172,7 @@ Desktop &D() {
     g_desktop->Mark = s.Mark;
     g_desktop->Shape = ArrowCursor();
     BuildExports(g_desktop->Exports);
+    RegisterSystemClasses();
   }
   return *g_desktop;
 }
@@ -938,6 +939,42 @@ HWND WINAPI WindowFromPoint(POINT Point) {
     return DeepestAt(h, Point);
   }
   return nullptr;
+}
+
+// The point is in the parent's client coordinates; only the parent's own
+// children are looked at, first in z-order first.
+HWND WINAPI ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags) {
+  Sweep();
+  const std::vector<HWND> *level = nullptr;
+  if (IsSystemWindow(hwnd)) {
+    if (pt.x < 0 || pt.y < 0 || pt.x >= Metric(SM_CXSCREEN) || pt.y >= Metric(SM_CYSCREEN))
+      return nullptr;
+    level = &D().TopLevel;
+  } else {
+    Window *parent = Find(hwnd);
+    if (parent == nullptr) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    POINT origin = ClientOrigin(*parent);
+    pt.x += origin.x;
+    pt.y += origin.y;
+    if (!Contains(ScreenRect(*parent), pt)) return nullptr;
+    level = &parent->Children;
+  }
+  for (HWND h : *level) {
+    Window *c = Find(h);
+    if (c == nullptr || !Contains(ScreenRect(*c), pt)) continue;
+    if ((flags & CWP_SKIPINVISIBLE) && !(c->Style & WS_VISIBLE)) continue;
+    if ((flags & CWP_SKIPDISABLED) && (c->Style & WS_DISABLED)) continue;
+    if ((flags & CWP_SKIPTRANSPARENT) && (c->ExStyle & WS_EX_TRANSPARENT)) continue;
+    return h;
+  }
+  return hwnd;
+}
+
+HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
+  return ChildWindowFromPointEx(hWndParent, Point, CWP_ALL);
 }
 
 // Moves without the move and size messages; nothing here needs them yet.

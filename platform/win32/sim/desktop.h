@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,19 @@ struct Window {
   bool Destroying = false;
   // The window's scroll bars are non-client parts (NonClientInsets); their
   // ranges and positions join the record with GetScrollInfo.
+  // By SB_HORZ, SB_VERT and SB_CTL (a ScrollBar control's own): none until
+  // SetScrollInfo gives a bar its data.
+  std::optional<SCROLLINFO> Bars[3];
+};
+
+// The bar the left button holds, as the system tracks it.
+struct ScrollTrack {
+  bool Active = false;
+  HWND Window = nullptr;  // the bar's window (the control, for SB_CTL)
+  int Bar = SB_VERT;
+  int Part = 0;           // the SB_ code of what was pressed: a line, a page or the thumb
+  LONG Grab = 0;          // where the thumb was taken, from its start
+  int Pos = 0;            // the thumb's position while it is dragged
 };
 
 struct SentMessage {
@@ -163,6 +177,8 @@ struct Desktop {
   std::vector<Fault> Faults;
 
   std::map<std::string, void *> Exports;
+
+  ScrollTrack Tracking;
 };
 
 Desktop &D();
@@ -213,5 +229,15 @@ void BuildExports(std::map<std::string, void *> &exports);
 
 // ---- Painting (desktop_paint.cpp) ----
 HCURSOR ArrowCursor();
+
+// ---- Scroll bars (scrollbars.cpp) ----
+void RegisterSystemClasses();  // the ScrollBar control
+// The left button went down or up, or the cursor moved: the system's
+// tracking of the scroll bar under it.
+void ScrollBarButton(bool down);
+void ScrollBarCursorMoved();
+// Input for a window (keys, the wheel, a tracked bar's notices), queued as
+// the raw input thread queues it: no quota, no injected fault.
+void PostInput(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace win32sim::impl

@@ -1,6 +1,7 @@
 // The desktop's control surface: inspection, records, scripts, the
 // user's logoff and application windows for tests.
 #include <algorithm>
+#include <climits>
 
 #include "desktop.h"
 
@@ -203,6 +204,7 @@ struct TestWindow::Impl {
     bool Done = false;
   };
   std::vector<std::shared_ptr<Request>> Requests;
+  std::vector<HWND> SelfScrolling;
 };
 
 namespace {
@@ -210,6 +212,27 @@ namespace {
 std::map<HWND, TestWindow::Impl *> g_testWindows;
 
 bool Current(const TestWindow::Impl &impl) { return ntsim::IsBooted() && D().Mark == impl.Mark; }
+
+void ScrollAsAListView(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  HWND bar = lParam != 0 ? reinterpret_cast<HWND>(lParam) : hWnd;
+  int which = lParam != 0 ? SB_CTL : (Msg == WM_VSCROLL ? SB_VERT : SB_HORZ);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+  if (!GetScrollInfo(bar, which, &si)) return;
+  LONGLONG pos = si.nPos, page = std::max<LONGLONG>(si.nPage, 1);
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: pos -= 1; break;
+    case SB_LINEDOWN: pos += 1; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = HIWORD(wParam); break;
+    case SB_TOP: pos = si.nMin; break;
+    case SB_BOTTOM: pos = si.nMax; break;
+    default: return;
+  }
+  SCROLLINFO set{sizeof set, SIF_POS, 0, 0, 0, int(std::clamp<LONGLONG>(pos, INT_MIN, INT_MAX)), 0};
+  SetScrollInfo(bar, which, &set, TRUE);
+}
 
 LRESULT CALLBACK TestWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   if (Msg == WM_NCCREATE) {
@@ -240,6 +263,9 @@ LRESULT CALLBACK TestWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPara
     answer = h(hWnd, Msg, wParam, lParam);
   }
   LRESULT result = answer ? *answer : DefWindowProcA(hWnd, Msg, wParam, lParam);
+  if ((Msg == WM_VSCROLL || Msg == WM_HSCROLL) &&
+      std::find(impl->SelfScrolling.begin(), impl->SelfScrolling.end(), hWnd) != impl->SelfScrolling.end())
+    ScrollAsAListView(hWnd, Msg, wParam, lParam);
   if (impl->Cleared == cleared && index < impl->Log.size()) {
     impl->Log[index].Result = result;
     impl->Log[index].Returned = true;
@@ -263,6 +289,7 @@ HWND CreateOn(TestWindow::Impl *impl, const TestWindow::Options &o) {
   HWND h = CreateWindowExA(o.ExStyle, o.Class.c_str(), o.Title.c_str(), o.Style, o.Rect.left,
                            o.Rect.top, o.Rect.right - o.Rect.left, o.Rect.bottom - o.Rect.top,
                            o.Parent, reinterpret_cast<HMENU>(ULONG_PTR(o.Id)), nullptr, impl);
+  if (h != nullptr && o.ScrollsItself) impl->SelfScrolling.push_back(h);
   return h;
 }
 

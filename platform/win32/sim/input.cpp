@@ -95,8 +95,63 @@ bool IsDown(int vk) {
   }
 }
 
+// Where the system puts keyboard and wheel input: the focus window of the
+// foreground window's thread, else the foreground window.
+HWND InputTarget() {
+  Desktop &d = D();
+  Window *fg = Find(d.Foreground);
+  if (fg == nullptr) return nullptr;
+  Queue *q = QueueOf(fg->Thread);
+  return q != nullptr && Find(q->Focus) != nullptr ? q->Focus : d.Foreground;
+}
+
+int GenericKey(int vk) {
+  switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+      return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+      return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+      return VK_MENU;
+    default:
+      return vk;
+  }
+}
+
+// A key with Alt held (and not Ctrl), Alt itself and F10 are system keys.
+void DeliverKey(int vk, WORD scan, DWORD flags, bool wasDown) {
+  HWND target = InputTarget();
+  if (target == nullptr) return;
+  bool up = (flags & KEYEVENTF_KEYUP) != 0;
+  int generic = GenericKey(vk);
+  bool alt = IsDown(VK_MENU);
+  bool system = (alt && !IsDown(VK_CONTROL)) || generic == VK_MENU || generic == VK_F10;
+  UINT msg = system ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+  DWORD lParam = 1 | DWORD(scan & 0xFF) << 16 | ((flags & KEYEVENTF_EXTENDEDKEY) ? 1u << 24 : 0) |
+                 (alt ? 1u << 29 : 0) | (wasDown ? 1u << 30 : 0) | (up ? 1u << 31 : 0);
+  PostInput(target, msg, WPARAM(generic), LPARAM(lParam));
+}
+
 void Key(WORD vk, WORD scan, DWORD flags) {
-  Press(SpecificKey(vk, scan, (flags & KEYEVENTF_EXTENDEDKEY) != 0), !(flags & KEYEVENTF_KEYUP));
+  int specific = SpecificKey(vk, scan, (flags & KEYEVENTF_EXTENDEDKEY) != 0);
+  bool wasDown = specific > 0 && specific <= 0xFF && D().Down[size_t(specific)];
+  Press(specific, !(flags & KEYEVENTF_KEYUP));
+  DeliverKey(vk, scan, flags, wasDown);
+}
+
+// WM_MOUSEWHEEL: the notch in the high word, the keys and buttons down in
+// the low one, the cursor in lParam.
+void DeliverWheel(SHORT delta) {
+  HWND target = InputTarget();
+  if (target == nullptr) return;
+  WORD keys = (IsDown(VK_LBUTTON) ? MK_LBUTTON : 0) | (IsDown(VK_RBUTTON) ? MK_RBUTTON : 0) |
+              (IsDown(VK_MBUTTON) ? MK_MBUTTON : 0) | (IsDown(VK_SHIFT) ? MK_SHIFT : 0) |
+              (IsDown(VK_CONTROL) ? MK_CONTROL : 0);
+  POINT at = D().Cursor;
+  PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(keys, WORD(delta)), MAKELPARAM(at.x, at.y));
 }
 
 // Relative motion moves the cursor one pixel a unit (no acceleration);
@@ -114,8 +169,10 @@ void Mouse(DWORD flags, LONG dx, LONG dy, DWORD data, CursorMove::Source from) {
     ClampCursor();
     RecordCursor(from);
   }
+  bool leftWasDown = IsDown(VK_LBUTTON);
   if (flags & MOUSEEVENTF_LEFTDOWN) Press(VK_LBUTTON, true);
   if (flags & MOUSEEVENTF_LEFTUP) Press(VK_LBUTTON, false);
+  if (IsDown(VK_LBUTTON) != leftWasDown) ScrollBarButton(!leftWasDown);
   if (flags & MOUSEEVENTF_RIGHTDOWN) Press(VK_RBUTTON, true);
   if (flags & MOUSEEVENTF_RIGHTUP) Press(VK_RBUTTON, false);
   if (flags & MOUSEEVENTF_MIDDLEDOWN) Press(VK_MBUTTON, true);
@@ -125,6 +182,7 @@ void Mouse(DWORD flags, LONG dx, LONG dy, DWORD data, CursorMove::Source from) {
     if (data & XBUTTON1) Press(VK_XBUTTON1, down);
     if (data & XBUTTON2) Press(VK_XBUTTON2, down);
   }
+  if (flags & MOUSEEVENTF_WHEEL) DeliverWheel(SHORT(WORD(data)));
 }
 
 void RecordInput(InjectedInput::Source from, DWORD type, WORD vk, WORD scan, LONG dx, LONG dy,
@@ -172,6 +230,7 @@ void ClampCursor() {
 
 void RecordCursor(CursorMove::Source from) {
   D().CursorLog.push_back({from, ntsim::Now(), D().Cursor, CurrentProcessId()});
+  ScrollBarCursorMoved();
 }
 
 }  // namespace win32sim::impl
@@ -190,13 +249,14 @@ void ApplyMouseInput(const MOUSE_INPUT_DATA &record) {
   if (b & MOUSE_RIGHT_BUTTON_UP) flags |= MOUSEEVENTF_RIGHTUP;
   if (b & MOUSE_MIDDLE_BUTTON_DOWN) flags |= MOUSEEVENTF_MIDDLEDOWN;
   if (b & MOUSE_MIDDLE_BUTTON_UP) flags |= MOUSEEVENTF_MIDDLEUP;
+  if (b & MOUSE_WHEEL) flags |= MOUSEEVENTF_WHEEL;
   // One record may end one extra button and start the other.
   DWORD up = ((b & MOUSE_BUTTON_4_UP) ? XBUTTON1 : 0) | ((b & MOUSE_BUTTON_5_UP) ? XBUTTON2 : 0);
   DWORD down =
       ((b & MOUSE_BUTTON_4_DOWN) ? XBUTTON1 : 0) | ((b & MOUSE_BUTTON_5_DOWN) ? XBUTTON2 : 0);
   if (up) Mouse(MOUSEEVENTF_XUP, 0, 0, up, CursorMove::Source::MouseClass);
   if (down) Mouse(MOUSEEVENTF_XDOWN, 0, 0, down, CursorMove::Source::MouseClass);
-  Mouse(flags, record.LastX, record.LastY, 0, CursorMove::Source::MouseClass);
+  Mouse(flags, record.LastX, record.LastY, record.ButtonData, CursorMove::Source::MouseClass);
 }
 
 void SetKeyDown(int vk, bool down) {
@@ -511,6 +571,10 @@ void BuildExports(std::map<std::string, void *> &exports) {
   TACTRA_EXPORT(ClientToScreen);
   TACTRA_EXPORT(ScreenToClient);
   TACTRA_EXPORT(WindowFromPoint);
+  TACTRA_EXPORT(ChildWindowFromPoint);
+  TACTRA_EXPORT(ChildWindowFromPointEx);
+  TACTRA_EXPORT(GetScrollInfo);
+  TACTRA_EXPORT(SetScrollInfo);
   TACTRA_EXPORT(MoveWindow);
   TACTRA_EXPORT(SetWindowPos);
   TACTRA_EXPORT(SetRect);

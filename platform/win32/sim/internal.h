@@ -48,5 +48,8 @@ void CloseKeysOf(PEPROCESS process);
 // removed some (win32sim::RemoveUser32Export).
 const std::map<std::string, void *> &User32Exports();
 [[noreturn]] void Fatal(const char *call, const char *why);
+// An injected failure of `point` for the calling process falls due now
+// (faults.cpp); `error` is what the call reports.
+bool TakeCallFault(CallFault point, DWORD *error);
 
 }  // namespace win32sim::impl

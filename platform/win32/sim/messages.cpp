@@ -340,6 +340,14 @@ void PurgeMessagesFor(HWND window) {
   }
 }
 
+void PostInput(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Window *w = FindLive(window);
+  Queue *q = w ? OwnerQueue(*w) : nullptr;
+  if (q == nullptr) return;
+  q->Posted.push_back(Make(window, msg, wParam, lParam));
+  Wake(*q);
+}
+
 bool ModalLoop(const std::function<bool()> &done, const std::function<LONGLONG()> &deadline) {
   Queue &q = MyQueue();
   for (;;) {

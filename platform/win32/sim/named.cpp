@@ -59,6 +59,11 @@ extern "C" {
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
                            BOOL bInitialState, LPCSTR lpName) {
   UNREFERENCED_PARAMETER(lpEventAttributes);
+  DWORD injected = ERROR_SUCCESS;
+  if (TakeCallFault(win32sim::CallFault::CreateEvent, &injected)) {
+    SetLastError(injected);
+    return nullptr;
+  }
   ObjectName name(lpName);
   HANDLE event = nullptr;
   NTSTATUS status = NtCreateEvent(&event, EVENT_ALL_ACCESS, name.Attributes(),

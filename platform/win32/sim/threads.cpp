@@ -56,6 +56,11 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwSt
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
+  DWORD injected = ERROR_SUCCESS;
+  if (TakeCallFault(win32sim::CallFault::CreateThread, &injected)) {
+    SetLastError(injected);
+    return nullptr;
+  }
   PEPROCESS process = PsGetCurrentProcess();
   PETHREAD thread = StartWin32Thread(
       process, [lpStartAddress, lpParameter] { return lpStartAddress(lpParameter); },
@@ -111,6 +116,11 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, CONST HANDLE *lpHandles, BOOL 
                                     DWORD dwMilliseconds) {
   if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  DWORD injected = ERROR_SUCCESS;
+  if (TakeCallFault(win32sim::CallFault::Wait, &injected)) {
+    SetLastError(injected);
     return WAIT_FAILED;
   }
   std::vector<HANDLE> handles(lpHandles, lpHandles + nCount);
