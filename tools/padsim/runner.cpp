@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "shellsim.h"
 #include "simregistry.h"
+#include "win32sim.h"
 
 namespace padsim {
 
@@ -96,6 +98,43 @@ std::string EventText(ULONG code, ULONG wParam, ULONG lParam) {
 }
 
 
+std::string KeyName(WORD vk) {
+  static const std::pair<WORD, const char *> names[] = {
+      {VK_SHIFT, "SHIFT"},   {VK_CONTROL, "CTRL"},  {VK_MENU, "ALT"},      {VK_LWIN, "WIN"},
+      {VK_LEFT, "LEFT"},     {VK_RIGHT, "RIGHT"},   {VK_UP, "UP"},         {VK_DOWN, "DOWN"},
+      {VK_PRIOR, "PAGEUP"},  {VK_NEXT, "PAGEDOWN"}, {VK_HOME, "HOME"},     {VK_END, "END"},
+      {VK_TAB, "TAB"},       {VK_RETURN, "ENTER"},  {VK_ESCAPE, "ESC"},    {VK_DELETE, "DEL"},
+      {VK_BACK, "BACKSPACE"}, {VK_SPACE, "SPACE"},  {VK_LSHIFT, "LSHIFT"}, {VK_LCONTROL, "LCTRL"},
+      {VK_LMENU, "LALT"}};
+  for (auto [key, name] : names)
+    if (key == vk) return name;
+  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return std::string(1, char(vk));
+  if (vk >= VK_F1 && vk <= VK_F12) return "F" + std::to_string(vk - VK_F1 + 1);
+  return Hex(vk, 2);
+}
+
+// What a scroll message asks of the window, as its receiver reads it.
+std::string ScrollText(UINT msg, WPARAM wParam) {
+  if (msg == WM_MOUSEWHEEL) {
+    std::string text = "WM_MOUSEWHEEL " + std::to_string(SHORT(HIWORD(wParam)));
+    if (LOWORD(wParam) & MK_CONTROL) text += " CTRL";
+    if (LOWORD(wParam) & MK_SHIFT) text += " SHIFT";
+    return text;
+  }
+  static const char *const vertical[] = {"SB_LINEUP",        "SB_LINEDOWN",   "SB_PAGEUP",
+                                         "SB_PAGEDOWN",      "SB_THUMBPOSITION", "SB_THUMBTRACK",
+                                         "SB_TOP",           "SB_BOTTOM",     "SB_ENDSCROLL"};
+  static const char *const horizontal[] = {"SB_LINELEFT",  "SB_LINERIGHT",     "SB_PAGELEFT",
+                                           "SB_PAGERIGHT", "SB_THUMBPOSITION", "SB_THUMBTRACK",
+                                           "SB_LEFT",      "SB_RIGHT",         "SB_ENDSCROLL"};
+  WORD code = LOWORD(wParam);
+  const char *const *names = msg == WM_VSCROLL ? vertical : horizontal;
+  std::string text = msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ";
+  text += code <= SB_ENDSCROLL ? names[code] : std::to_string(code);
+  if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) text += " " + std::to_string(HIWORD(wParam));
+  return text;
+}
+
 }  // namespace
 
 Runner::Runner(std::ostream &out) : out_(out) {
@@ -109,11 +148,48 @@ Runner::Runner(std::ostream &out) : out_(out) {
     for (auto &[slot, s] : slots_)
       if (s.Stack && s.Stack->Node == node) inputs_.push_back({ntsim::Now(), slot, record});
   });
+  // The driver's events reach the agent as messages posted to its window.
+  win32sim::SetPostMessageHook([this](const win32sim::PostedMessage &m) {
+    if (EventName(m.Msg) == nullptr) return;
+    auto info = win32sim::InspectWindow(m.Window);
+    if (info && info->Class == "MouseZ") {
+      Collect();
+      Note(m.Time, "event", EventText(m.Msg, ULONG(m.WParam), ULONG(m.LParam)));
+    }
+  });
+  // The agent's answers to them reach the driver as region-status requests.
+  ntsim::Hooks hooks;
+  hooks.BeforeDispatch = [this](PDEVICE_OBJECT device, PIRP irp) {
+    PIO_STACK_LOCATION sp = IoGetCurrentIrpStackLocation(irp);
+    ULONG ioctl = sp->Parameters.DeviceIoControl.IoControlCode;
+    if (sp->MajorFunction != IRP_MJ_DEVICE_CONTROL ||
+        (ioctl != IOCTL_PAD_REGION_STATUS && ioctl != IOCTL_PAD_WAIT_EVENT) ||
+        sp->Parameters.DeviceIoControl.InputBufferLength < 4 || device != ntsim::FindDevice("\\Device\\PADFILTER"))
+      return;
+    USHORT code = static_cast<const USHORT *>(irp->AssociatedIrp.SystemBuffer)[1];
+    // Each wait the agent arms says it is done with the event before.
+    if (ioctl == IOCTL_PAD_WAIT_EVENT) {
+      if (code == WAIT_ARM) {
+        Collect();
+        Note(ntsim::Now(), "wait", "the agent waits for an event");
+      }
+      return;
+    }
+    const char *name = code == REGION_TICK         ? "REGION_TICK"
+                       : code == REGION_ENTER_TONE ? "REGION_ENTER_TONE"
+                       : code == REGION_LEAVE_TONE ? "REGION_LEAVE_TONE"
+                                                   : RegionCodeName(code);
+    Collect();
+    Note(ntsim::Now(), "reply", name ? name : std::to_string(code));
+  };
+  ntsim::SetHooks(hooks);
   LogOn("user");
 }
 
 Runner::~Runner() {
-  agents_.clear();
+  ntsim::SetHooks({});
+  win32sim::SetPostMessageHook(nullptr);
+  windows_.clear();
   pc_.reset();
 }
 
@@ -122,12 +198,61 @@ std::string Runner::UserSid(const std::string &name) { return pc_->UserSid(name)
 void Runner::LogOn(const std::string &name) {
   user_ = name;
   userProcess_ = pc_->LogOn(name);
+  if (std::find(shells_.begin(), shells_.end(), userProcess_) == shells_.end()) shells_.push_back(userProcess_);
+}
+
+void Runner::CloseWindowsOf(const std::string &user) {
+  windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                [&](const Window &w) { return w.User == user; }),
+                 windows_.end());
 }
 
 void Runner::Line(LONGLONG time, const std::string &kind, const std::string &text) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%10.3f", double(time) / ntsim::kUnitsPerMs);
   out_ << stamp << " " << kind << " " << text << "\n";
+}
+
+// What the agent did since the last look, in the order it did it.
+void Runner::Collect() {
+  auto inputs = win32sim::InjectedInputs();
+  for (; keysSeen_ < inputs.size(); ++keysSeen_) {
+    const auto &k = inputs[keysSeen_];
+    if (k.Type != INPUT_KEYBOARD) continue;
+    Note(k.Time, "keys", KeyName(k.Vk) + ((k.Flags & KEYEVENTF_KEYUP) ? " up" : " down"));
+  }
+  auto launches = win32sim::Launches();
+  for (; launchesSeen_ < launches.size(); ++launchesSeen_) {
+    const auto &l = launches[launchesSeen_];
+    if (std::find(shells_.begin(), shells_.end(), l.Caller) != shells_.end()) continue;
+    Note(l.Time, "launch",
+          l.Call + " \"" + l.CommandLine + "\"" + (l.Started ? "" : " failed " + std::to_string(l.Error)));
+  }
+  // A shell start that found nothing to run makes no launch of its own.
+  auto shell = win32sim::ShellExecutions();
+  for (; shellSeen_ < shell.size(); ++shellSeen_) {
+    const auto &e = shell[shellSeen_];
+    if (e.CommandLine.empty())
+      Note(e.Time, "launch", "ShellExecute \"" + e.Target + "\" failed " + std::to_string(e.Result));
+  }
+  for (auto &w : windows_) {
+    auto messages = w.Test->Messages();
+    for (; w.Seen < messages.size(); ++w.Seen) {
+      const auto &m = messages[w.Seen];
+      if (m.Msg == WM_VSCROLL || m.Msg == WM_HSCROLL || m.Msg == WM_MOUSEWHEEL)
+        Note(m.Time, "scroll", "\"" + w.Title + "\" " + ScrollText(m.Msg, m.WParam));
+    }
+  }
+  auto moves = win32sim::CursorMoves();
+  for (; cursorSeen_ < moves.size(); ++cursorSeen_) {
+    const auto &m = moves[cursorSeen_];
+    if (m.From == win32sim::CursorMove::Source::SetCursorPos)
+      Note(m.Time, "cursor", std::to_string(m.At.x) + "," + std::to_string(m.At.y));
+  }
+}
+
+void Runner::Note(LONGLONG time, const std::string &kind, const std::string &text) {
+  events_.push_back({time, kind, text});
 }
 
 void Runner::Flush() {
@@ -141,13 +266,9 @@ void Runner::Flush() {
     later(in.Time, "input", os.str());
   }
   inputs_.clear();
-  for (size_t a = 0; a < agents_.size(); ++a) {
-    const auto &events = agents_[a]->Events();
-    for (; agentSeen_[a] < events.size(); ++agentSeen_[a]) {
-      const auto &e = events[agentSeen_[a]];
-      later(e.Time, "event", EventText(e.Code, e.WParam, e.LParam));
-    }
-  }
+  Collect();
+  for (auto &e : events_) later(e.Time, e.Kind, e.Text);
+  events_.clear();
   auto sounds = ntsim::SpeakerTimeline();
   if (openTone_ >= 0 && size_t(openTone_) < sounds.size() && sounds[size_t(openTone_)].End >= 0) {
     later(sounds[size_t(openTone_)].End, "sound", "tone-end");
@@ -231,9 +352,11 @@ bool Runner::Execute(const Command &c) {
     case Op::Reg: {
       std::string root = c.Path.substr(0, c.Path.find('\\'));
       std::string rest = c.Path.size() > root.size() ? c.Path.substr(root.size() + 1) : "";
-      std::string key = (root == "HKLM" || root == "hklm")
-                            ? "\\Registry\\Machine\\" + rest
-                            : ntsim::registry::UserHive(UserSid(user_)) + "\\" + rest;
+      std::string upper = root;
+      for (char &ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      std::string key = upper == "HKLM"   ? "\\Registry\\Machine\\" + rest
+                        : upper == "HKCR" ? "\\Registry\\Machine\\Software\\Classes\\" + rest
+                                          : ntsim::registry::UserHive(UserSid(user_)) + "\\" + rest;
       if (c.Type == "sz")
         ntsim::registry::SetString(key, c.Name, c.Value);
       else if (c.Type == "dword")
@@ -288,15 +411,11 @@ bool Runner::Execute(const Command &c) {
       Flush();
       return true;
     case Op::Agent: {
-      // The scripted agent answers every region session as a willing agent would.
-      auto agent = std::make_unique<peers::AgentPeer>(userProcess_);
-      agent->AnswerLikeAnAgent();
-      agent->Start();
-      agents_.push_back(std::move(agent));
-      agentSeen_.push_back(0);
-      agentUser_.push_back(user_);
-      Line(ntsim::Now(), "note", "agent started for " + user_);
+      if (userProcess_ == nullptr) return Fail(c, "no user is logged on to start the agent");
+      // As the logon starts it: from the user's shell.
+      PEPROCESS agent = pc_->Start(userProcess_, "padagent.exe");
       Flush();
+      Line(ntsim::Now(), "note", std::string(agent ? "agent started for " : "the agent did not start for ") + user_);
       return true;
     }
     case Op::Touch:
@@ -362,12 +481,48 @@ bool Runner::Execute(const Command &c) {
       Flush();
       return true;
     case Op::Logoff:
-      // The agent cancels its wait and closes the device as it ends.
-      for (size_t a = 0; a < agents_.size(); ++a)
-        if (agentUser_[a] == user_ && !agents_[a]->Ended()) agents_[a]->Cancel();
-      ntsim::RunUntilIdle();
+      if (userProcess_ == nullptr) return Fail(c, "no user is logged on");
+      // The user's windows go first, as their programs end with the session.
+      Flush();
+      CloseWindowsOf(user_);
+      pc_->LogOff(user_);
       Flush();
       Line(ntsim::Now(), "note", user_ + " logged off");
+      userProcess_ = nullptr;
+      return true;
+    case Op::Window: {
+      if (userProcess_ == nullptr) return Fail(c, "no user is logged on to own the window");
+      win32sim::TestWindow::Options o;
+      o.Class = c.Type;
+      o.Title = c.Value;
+      o.Rect = {LONG(c.Numbers[0]), LONG(c.Numbers[1]), LONG(c.Numbers[0] + c.Numbers[2]),
+                LONG(c.Numbers[1] + c.Numbers[3])};
+      o.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | (c.VScroll.Present ? WS_VSCROLL : 0) |
+                (c.HScroll.Present ? WS_HSCROLL : 0);
+      o.ScrollsItself = true;
+      PEPROCESS app = win32sim::NewProcess("app" + std::to_string(windows_.size() + 1) + ".exe", UserSid(user_));
+      Window w{c.Value, user_, std::make_unique<win32sim::TestWindow>(app, o)};
+      HWND h = w.Test->Handle();
+      w.Test->Run([&] {
+        for (auto [bar, which] : {std::pair{&c.VScroll, SB_VERT}, std::pair{&c.HScroll, SB_HORZ}}) {
+          if (!bar->Present) continue;
+          SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, int(bar->Min), int(bar->Max),
+                        UINT(bar->Page), int(bar->Pos), 0};
+          SetScrollInfo(h, which, &si, TRUE);
+        }
+        SetForegroundWindow(h);
+      });
+      windows_.push_back(std::move(w));
+      RECT client{};
+      GetClientRect(h, &client);
+      Line(ntsim::Now(), "note",
+           "window \"" + c.Value + "\" at " + std::to_string(c.Numbers[0]) + "," + std::to_string(c.Numbers[1]) +
+               " client " + std::to_string(client.right) + "x" + std::to_string(client.bottom));
+      Flush();
+      return true;
+    }
+    case Op::Cursor:
+      win32sim::SetCursorPosition({LONG(c.Numbers[0]), LONG(c.Numbers[1])});
       return true;
     case Op::Echo:
       Line(ntsim::Now(), "note", c.Value);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "agent_peer.h"
+#include "desktopsim.h"
 #include "machine.h"
 #include "scenario.h"
 
@@ -54,6 +54,9 @@ class Runner {
   void Line(LONGLONG time, const std::string &kind, const std::string &text);
   // Writes what happened since the last flush, in the order it happened.
   void Flush();
+  // Takes what the agent did from the platform's records, in its order.
+  void Collect();
+  void Note(LONGLONG time, const std::string &kind, const std::string &text);
   LONGLONG Interval(int slot) const;
   std::string UserSid(const std::string &name);
 
@@ -66,9 +69,19 @@ class Runner {
     std::string Kind, Text;
   };
   std::vector<Pending> pending_;
-  std::vector<std::unique_ptr<peers::AgentPeer>> agents_;
-  std::vector<size_t> agentSeen_;
-  std::vector<std::string> agentUser_;
+  // The driver's events as the agent's window is given them.
+  std::vector<Pending> events_;
+  // The scenario's own application windows, each in a process of its own.
+  struct Window {
+    std::string Title;
+    std::string User;
+    std::unique_ptr<win32sim::TestWindow> Test;
+    size_t Seen = 0;
+  };
+  std::vector<Window> windows_;
+  void CloseWindowsOf(const std::string &user);
+  std::vector<PEPROCESS> shells_;  // padsim's own starts come from these
+  size_t keysSeen_ = 0, launchesSeen_ = 0, shellSeen_ = 0, cursorSeen_ = 0;
   size_t sounds_ = 0;
   long openTone_ = -1;
   std::string user_;

@@ -97,7 +97,8 @@ bool ParseLine(const std::vector<std::string> &w, Command *c, std::string *probl
       {"user", Op::User},     {"reg", Op::Reg},     {"device", Op::Device}, {"suspend", Op::Suspend},
       {"remove", Op::Remove}, {"agent", Op::Agent}, {"touch", Op::Touch},   {"move", Op::Move},
       {"lift", Op::Lift},     {"tap", Op::Tap},     {"button", Op::Button}, {"mouse", Op::Mouse},
-      {"wait", Op::Wait},     {"echo", Op::Echo},     {"logoff", Op::Logoff}};
+      {"wait", Op::Wait},     {"echo", Op::Echo},     {"logoff", Op::Logoff},
+      {"window", Op::Window}, {"cursor", Op::Cursor}};
   auto it = ops.find(w[0]);
   if (it == ops.end()) {
     *problem = "unknown command '" + w[0] + "'";
@@ -127,8 +128,8 @@ bool ParseLine(const std::vector<std::string> &w, Command *c, std::string *probl
       if (!ok) break;
       std::string path = w[1];
       std::string root = Upper(path.substr(0, path.find('\\')));
-      if (root != "HKCU" && root != "HKLM") {
-        k.Problem = "a registry path starts with HKCU\\ or HKLM\\, not '" + path + "'";
+      if (root != "HKCU" && root != "HKLM" && root != "HKCR") {
+        k.Problem = "a registry path starts with HKCU\\, HKLM\\ or HKCR\\, not '" + path + "'";
         ok = false;
         break;
       }
@@ -230,6 +231,41 @@ bool ParseLine(const std::vector<std::string> &w, Command *c, std::string *probl
       break;
     case Op::Wait:
       ok = k.Count(1, 1) && numbers(1, {{0, 3600000, "the time"}});
+      break;
+    case Op::Window: {
+      ok = k.Count(6, 16);
+      if (!ok) break;
+      c->Type = w[1];
+      c->Value = w[2];
+      ok = numbers(3, {{-4000, 4000, "X"}, {-4000, 4000, "Y"}, {0, 4000, "the width"}, {0, 4000, "the height"}});
+      for (size_t i = 7; ok && i < w.size();) {
+        ScrollBar *bar = w[i] == "vscroll" ? &c->VScroll : w[i] == "hscroll" ? &c->HScroll : nullptr;
+        if (bar == nullptr || bar->Present) {
+          k.Problem = "a window's bars are 'vscroll' or 'hscroll', once each, not '" + w[i] + "'";
+          ok = false;
+          break;
+        }
+        if (i + 4 >= w.size()) {
+          k.Problem = "'" + w[i] + "' takes MIN MAX PAGE POS";
+          ok = false;
+          break;
+        }
+        long v[4];
+        const char *what[4] = {"the minimum", "the maximum", "the page", "the position"};
+        for (int j = 0; ok && j < 4; ++j) ok = k.Number(i + 1 + j, -100000, 100000, what[j], &v[j]);
+        if (!ok) break;
+        if (v[1] < v[0] || v[2] < 0) {
+          k.Problem = "a scroll bar's maximum is below its minimum, or its page is negative";
+          ok = false;
+          break;
+        }
+        *bar = {true, v[0], v[1], v[2], v[3]};
+        i += 5;
+      }
+      break;
+    }
+    case Op::Cursor:
+      ok = k.Count(2, 2) && numbers(1, {{0, 4000, "X"}, {0, 4000, "Y"}});
       break;
     case Op::Echo:
       for (size_t i = 1; i < w.size(); ++i) c->Value += (i > 1 ? " " : "") + w[i];

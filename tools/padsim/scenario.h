@@ -17,7 +17,7 @@ enum class Op {
   Device,   // device SLOT pad MODEL [FIRMWARE] | device SLOT mouse | device SLOT wheel
   Suspend,  // suspend SLOT
   Remove,   // remove SLOT
-  Agent,    // agent
+  Agent,    // agent: the user's shell starts padagent.exe
   Touch,    // touch SLOT X Y Z [COUNT]
   Move,     // move SLOT X1 Y1 X2 Y2 Z COUNT
   Lift,     // lift SLOT [COUNT]
@@ -26,6 +26,14 @@ enum class Op {
   Mouse,    // mouse SLOT DX DY [BUTTONS] [WHEEL] [COUNT]
   Wait,     // wait MS
   Echo,     // echo TEXT...: a line of its own in the output
+  Window,   // window CLASS "TITLE" X Y W H [vscroll MIN MAX PAGE POS] [hscroll MIN MAX PAGE POS]
+  Cursor,   // cursor X Y
+};
+
+// A scroll bar of a test window: SCROLLINFO's range, page and position.
+struct ScrollBar {
+  bool Present = false;
+  long Min = 0, Max = 0, Page = 0, Pos = 0;
 };
 
 enum class DeviceKind { Pad, Mouse, Wheel };
@@ -44,6 +52,7 @@ struct Command {
   std::string Value;          // registry value text
   std::vector<uint8_t> Bytes;  // a binary value
   bool Down = false;           // button
+  ScrollBar VScroll, HScroll;  // window
 };
 
 struct ParseError {

@@ -131,6 +131,21 @@ std::vector<DefWindowProcCall> DefWindowProcCalls();
 // Called on the window's thread before the default handling.
 void SetDefWindowProcHook(std::function<void(const DefWindowProcCall &)> hook);
 
+// ---- Posted messages
+// --------------------------------------------------------------------------------
+
+struct PostedMessage {
+  LONGLONG Time;
+  HWND Window;
+  UINT Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  ULONG ProcessId;  // the poster's
+};
+// Called on the poster's thread for every message PostMessageA queued for a
+// window.
+void SetPostMessageHook(std::function<void(const PostedMessage &)> hook);
+
 // ---- Message boxes
 // --------------------------------------------------------------------------------
 

@@ -163,6 +163,7 @@ struct Desktop {
   std::vector<BroadcastRecord> BroadcastLog;
   std::vector<DefWindowProcCall> DefLog;
   std::function<void(const DefWindowProcCall &)> DefHook;
+  std::function<void(const PostedMessage &)> PostHook;
   std::vector<MessageBoxRecord> BoxLog;
   std::vector<DrawTextRecord> DrawLog;
   std::vector<InjectedInput> InputLog;

@@ -105,6 +105,8 @@ void SetDefWindowProcHook(std::function<void(const DefWindowProcCall &)> hook) {
   D().DefHook = std::move(hook);
 }
 
+void SetPostMessageHook(std::function<void(const PostedMessage &)> hook) { D().PostHook = std::move(hook); }
+
 std::vector<MessageBoxRecord> MessageBoxes() { return D().BoxLog; }
 
 void ScriptMessageBox(int answer, LONGLONG after) { D().BoxScripts.push_back({answer, after}); }

@@ -389,7 +389,10 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  return PostTo(*q, Make(hWnd, Msg, wParam, lParam));
+  if (!PostTo(*q, Make(hWnd, Msg, wParam, lParam))) return FALSE;
+  if (auto hook = D().PostHook)
+    hook({ntsim::Now(), hWnd, Msg, wParam, lParam, CurrentProcessId()});
+  return TRUE;
 }
 
 BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
