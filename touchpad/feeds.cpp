@@ -1,6 +1,6 @@
-// The feed exports. Feeds are not built yet: CreateFeed and CreateCallback
-// make none, so every pad stays without a feed and the other exports give
-// what they give for a pad that has none.
+// The feed exports: each keeps a use of its pad for the length of the call,
+// so that a ReleasePad on another thread waits for it.
+#include "feedthreads.h"
 #include "pads.h"
 #include "tactodriver.h"
 
@@ -14,37 +14,47 @@ bool AcceptedLimit(DWORD limit) { return limit != 0 && limit != kNoLimit; }
 
 extern "C" {
 
-BOOL WINAPI CreateFeed(HPAD pad, HWND window, UINT message, DWORD flags) {
-  (void)message;
-  (void)flags;
-  if (!IsWindow(window) || !IsRegisteredPad(pad)) return FALSE;
-  return FALSE;
+BOOL WINAPI CreateFeed(HPAD handle, HWND window, UINT message, DWORD flags) {
+  // A window that is not one leaves the pad and its feed alone.
+  if (!IsWindow(window)) return FALSE;
+  CPadUse pad(handle);
+  if (!pad) return FALSE;
+  TeardownFeed(pad.Get());
+  pad->TargetWindow = window;
+  pad->Message = message;
+  return BuildFeed(pad.Get(), flags);
 }
 
-BOOL WINAPI CreateCallback(HPAD pad, FeedCallback callback, DWORD flags, DWORD userData) {
-  (void)flags;
-  (void)userData;
-  if (!IsRegisteredPad(pad) || callback == nullptr) return FALSE;
-  return FALSE;
+BOOL WINAPI CreateCallback(HPAD handle, FeedCallback callback, DWORD flags, DWORD userData) {
+  CPadUse pad(handle);
+  if (!pad || callback == nullptr) return FALSE;
+  // The teardown clears the window: the feed becomes a callback feed.
+  TeardownFeed(pad.Get());
+  pad->Callback = callback;
+  pad->UserData = userData;
+  return BuildFeed(pad.Get(), flags);
 }
 
-BOOL WINAPI DestroyFeed(HPAD pad) { return IsRegisteredPad(pad); }
-
-// Without a feed there is nothing to start.
-BOOL WINAPI StartFeed(HPAD pad) {
-  (void)pad;
-  return FALSE;
+BOOL WINAPI DestroyFeed(HPAD handle) {
+  CPadUse pad(handle);
+  if (!pad) return FALSE;
+  TeardownFeed(pad.Get());
+  return TRUE;
 }
 
-// Nor anything to stop.
-BOOL WINAPI StopFeed(HPAD pad) { return IsRegisteredPad(pad); }
+BOOL WINAPI StartFeed(HPAD handle) {
+  CPadUse pad(handle);
+  return pad ? StartCapture(pad.Get()) : FALSE;
+}
 
-// No record ever waits.
-BOOL WINAPI GetData(HPAD pad, void *buffer, DWORD *size) {
-  (void)pad;
-  (void)buffer;
-  (void)size;
-  return FALSE;
+BOOL WINAPI StopFeed(HPAD handle) {
+  CPadUse pad(handle);
+  return pad ? StopCapture(pad.Get()) : FALSE;
+}
+
+BOOL WINAPI GetData(HPAD handle, void *buffer, DWORD *size) {
+  CPadUse pad(handle);
+  return pad ? PopRecord(pad.Get(), buffer, size) : FALSE;
 }
 
 DWORD WINAPI GetRawBufferSize(HPAD handle) {
@@ -71,12 +81,14 @@ BOOL WINAPI SetProcessedBufferSize(HPAD handle, DWORD limit) {
   return TRUE;
 }
 
-// Only a feed has resolutions.
-BOOL WINAPI SetFeedResolution(HPAD pad, DWORD paths, BOOL high) {
-  (void)pad;
-  (void)paths;
-  (void)high;
-  return FALSE;
+// From the next sample on; only paths the feed has change.
+BOOL WINAPI SetFeedResolution(HPAD handle, DWORD paths, BOOL high) {
+  CPadUse pad(handle);
+  if (!pad || !HasFeed(pad.Get())) return FALSE;
+  BYTE shift = high ? 1 : 2;
+  if ((paths & FEED_FILTER_B) && (pad->FeedFlags & FEED_FILTER_B)) pad->Filter.BShift.store(shift);
+  if ((paths & FEED_FILTER_A) && (pad->FeedFlags & FEED_FILTER_A)) pad->Filter.AShift.store(shift);
+  return TRUE;
 }
 
 BOOL WINAPI EnableWindowsCursor(HPAD handle, BOOL on) {

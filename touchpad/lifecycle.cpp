@@ -2,6 +2,7 @@
 // process, and the device exports that need no pad.
 #include <new>
 
+#include "feedthreads.h"
 #include "tactodriver.h"
 
 namespace {
@@ -15,6 +16,8 @@ CSectionLock DriverLock;
 void ShutdownDriver() {
   CTactoDriver *driver = DriverPointer.exchange(nullptr);
   if (driver == nullptr) return;
+  // Pads still held keep their feeds, but their devices get their pointer back.
+  StopCapturesAtUnload(driver);
   driver->CloseDriver();
   delete driver;
 }

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "feedthreads.h"
 #include "waits.h"
 
 CPadRegistry PadRegistry;
@@ -12,9 +13,11 @@ CPad::CPad(DeviceId resolved) : deviceId_(resolved) {
   Idle = CreateEventA(nullptr, TRUE, TRUE, nullptr);
 }
 
-// A pad has no feed to tear down yet; its members go in the reverse order
-// of their making: the record queue, ProcessorLock, the raw queue, ReaderLock.
+// The feed goes first, its threads ended; then the members go in the
+// reverse order of their making: the record queue, ProcessorLock, the raw
+// queue, ReaderLock.
 CPad::~CPad() {
+  TeardownFeed(this);
   if (Idle != nullptr) CloseHandle(Idle);
 }
 

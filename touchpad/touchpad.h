@@ -11,7 +11,9 @@
  * driver, or with a driver of another interface version, the library stays
  * loaded and every export answers its failure value; InitTouchpadAPI tries
  * again. Release every pad (ReleasePad) before you unload the library: pads
- * still held then are not destroyed and their feeds are not stopped.
+ * still held then are not destroyed and their feeds' threads are not
+ * stopped; only their captures are stopped and closed, so that their
+ * devices move the pointer again.
  *
  * No export reports why it failed, and a failure cannot be told from a
  * genuine 0. Every export may be called from any thread.

@@ -26,6 +26,10 @@ DriverSpy::DriverSpy(PDEVICE_OBJECT device)
       KeWaitForSingleObject(&release_, Executive, KernelMode, FALSE, nullptr);
       holding_ = false;
     }
+    if (refuse_ && refuse_(s)) {
+      sp->Parameters.DeviceIoControl.InputBufferLength = 0;
+      sp->Parameters.DeviceIoControl.OutputBufferLength = 0;
+    }
   };
   ntsim::SetHooks(hooks);
 }

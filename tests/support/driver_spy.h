@@ -42,10 +42,16 @@ class DriverSpy {
   bool Holding() const { return holding_; }
   void Release();
 
+  // From now on every request that `match` picks (null: none) reaches the
+  // driver with no room for its input or answer, which the driver refuses
+  // as it would a caller's short buffers.
+  void Refuse(std::function<bool(const Seen &)> match) { refuse_ = std::move(match); }
+
  private:
   PDEVICE_OBJECT device_;
   std::vector<Seen> seen_;
   std::function<bool(const Seen &)> hold_;
+  std::function<bool(const Seen &)> refuse_;
   bool holding_ = false;
   KEVENT release_;
 };

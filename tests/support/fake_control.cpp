@@ -64,10 +64,10 @@ NTSTATUS NTAPI Dispatch(PDEVICE_OBJECT, PIRP irp) {
       if (g_script.VersionFails || out < 2) return Complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
       buffer[0] = g_script.Major;
       buffer[1] = g_script.Minor;
-      return Complete(irp, STATUS_SUCCESS, 2);
+      return Complete(irp, STATUS_SUCCESS, g_script.VersionBytes < 2 ? g_script.VersionBytes : 2);
     case IOCTL_PAD_GET_DEVICE_INFO:
       if (g_script.DeviceInfoFails || out < sizeof(DeviceInfoBlock)) return Complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
-      std::memset(buffer, 0, sizeof(DeviceInfoBlock));
+      std::memcpy(buffer, &g_script.Table, sizeof(DeviceInfoBlock));
       return Complete(irp, STATUS_SUCCESS, sizeof(DeviceInfoBlock));
     case IOCTL_PAD_WAIT_EVENT:
     case IOCTL_PAD_WAIT_RELEASE: {

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "fake_control.h"
 #include "touchpad_fixture.h"
 
 namespace tptest {
@@ -256,6 +257,52 @@ TEST_F(DevicesTest, TheActiveDeviceIsTheDriversActiveSlot) {
   Port(7)->Send(Device(7), touch);
   ntsim::RunUntilIdle();
   EXPECT_EQ(Active(), DeviceId(0x00040007));
+  // A table the driver does not give names no device.
+  testsupport::DriverSpy spy;
+  spy.Refuse([](const auto &s) { return s.Code == IOCTL_PAD_GET_DEVICE_INFO; });
+  EXPECT_EQ(Active(), DEVICEID_NONE);
+}
+
+// ---- A device table as a driver could answer it -------------------------------------------
+
+class DeviceTableTest : public DevicesTest {
+ public:
+  DeviceTableTest() { options_.LoadPadfilter = false; }
+};
+
+// A driver whose every settings read succeeds, so that each slot counts as
+// present, and whose table has an entry whose slot byte is not its index,
+// one that names no slot, and an active slot that names none: each record
+// takes its id from its entry's own slot byte, the entry that names no slot
+// is left out, and no id ever stands for a slot that is none.
+TEST_F(DeviceTableTest, IdsComeFromEachEntrysOwnSlotByte) {
+  testsupport::FakeControlScript script;
+  for (int k = 0; k < MAX_DEVICE_SLOTS; ++k) {
+    script.Table.Entries[k].Present = 1;
+    script.Table.Entries[k].Slot = UCHAR(k);
+  }
+  script.Table.Entries[3].Kind = DEVICE_KIND_PAD;
+  script.Table.Entries[4].Kind = DEVICE_KIND_STD;
+  script.Table.Entries[4].Slot = 9;
+  script.Table.Entries[6].Kind = DEVICE_KIND_PAD;
+  script.Table.Entries[6].Slot = SLOT_NONE;
+  script.Table.ActiveSlot = SLOT_NONE;
+  testsupport::LoadFakeControl(script);
+
+  std::vector<Seen> expected;
+  for (int k = 0; k < MAX_DEVICE_SLOTS; ++k)
+    if (k != 6) expected.push_back({DEVTYPE_NONE, IdOfSlot(k), 1});
+  expected[3] = {DEVTYPE_TOUCHPAD, 0x00010003, 1};
+  expected[4] = {DEVTYPE_MOUSE, 0x00040009, 1};
+  EXPECT_EQ(Enumerate(), expected);
+  EXPECT_EQ(Active(), DEVICEID_NONE);
+  ntsim::ScopedProcess as(client_);
+  HPAD pad = Lib().GetPad(DEVICEID_FIRST_TOUCHPAD);
+  ASSERT_NE(pad, nullptr);
+  EXPECT_EQ(Lib().GetPadType(pad), DWORD(DEVTYPE_TOUCHPAD));
+  // The first touchpad is entry 3's device.
+  EXPECT_EQ(Lib().SelectDevice(pad, DEVICEID_FIRST_TOUCHPAD), DeviceId(0x00010003));
+  EXPECT_TRUE(Lib().ReleasePad(pad));
 }
 
 }  // namespace

@@ -156,6 +156,13 @@ testsupport::FakeControlScript Answer(UCHAR major, UCHAR minor) {
   return s;
 }
 
+// Version 2.0 in an answer cut short: only its major byte arrives.
+testsupport::FakeControlScript Short() {
+  testsupport::FakeControlScript s = Answer(2, 0);
+  s.VersionBytes = 1;
+  return s;
+}
+
 testsupport::FakeControlScript Failing(bool version, bool table) {
   testsupport::FakeControlScript s;
   s.VersionFails = version;
@@ -169,6 +176,7 @@ const OpenCase kOpenCases[] = {
     {"Version21", true, Answer(2, 1), false},
     {"Version10", true, Answer(1, 0), false},
     {"Version30", true, Answer(3, 0), false},
+    {"VersionCutShort", true, Short(), false},
     {"VersionFails", true, Failing(true, false), false},
     {"TableFails", true, Failing(false, true), false},
 };

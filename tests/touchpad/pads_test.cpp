@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "control_client.h"
 #include "desktopsim.h"
 #include "touchpad_fixture.h"
 
@@ -12,6 +13,7 @@ namespace tptest {
 namespace {
 
 using testsupport::DriverSpy;
+using testsupport::ControlClient;
 
 class PadsTest : public TouchpadTest {
  protected:
@@ -326,6 +328,221 @@ TEST_F(PadsTest, ReleaseWaitsForACallOnAnotherThreadAndStillHandlesSentMessages)
   EXPECT_THAT(order, ::testing::ElementsAre("ping handled", "query answered", "released"));
   ntsim::ScopedProcess as(client_);
   EXPECT_EQ(Lib().GetRotation(pad), 0);
+}
+
+// A thread that runs through queries and feed settings of its pad, giving
+// the processor up after each, while another thread releases the pad with
+// the k-th of the user's requests held at the driver's door, for every k:
+// the call under way finishes on a whole pad, every later one is refused
+// (its handle is no pad any more, also once the pad is freed), and the pad
+// goes only after the call under way has ended.
+TEST_F(PadsTest, AReleaseDuringAnotherThreadsCallsWaitsForTheCallUnderWay) {
+  ASSERT_TRUE(Plug(5, Kind::Pad, PAD_MODEL_ROVERHERON, 0x0505));
+  struct Call {
+    const char *Name;
+    int Requests;  // that the call sends to the driver
+    std::function<DWORD(Library &, HPAD)> Do;
+    DWORD Failure;
+  };
+  const std::vector<Call> calls = {
+      {"GetRotation", 1, [](Library &l, HPAD p) { return DWORD(l.GetRotation(p)); }, 0},
+      {"GetRawBufferSize", 0, [](Library &l, HPAD p) { return l.GetRawBufferSize(p); }, 0xFFFFFFFF},
+      {"GetFirmwareRev", 1, [](Library &l, HPAD p) { return l.GetFirmwareRev(p); }, 0},
+      {"SetRawBufferSize", 0, [](Library &l, HPAD p) { return DWORD(l.SetRawBufferSize(p, 7)); }, 0},
+      {"GetPadType", 1, [](Library &l, HPAD p) { return l.GetPadType(p); }, 0},
+      {"SelectDevice", 2, [](Library &l, HPAD p) { return DWORD(l.SelectDevice(p, 0x00040005)); },
+       DWORD(DEVICEID_NONE)},
+      {"IsTapEnabled", 1, [](Library &l, HPAD p) { return DWORD(l.IsTapEnabled(p)); }, 0},
+      {"GetProcessedBufferSize", 0, [](Library &l, HPAD p) { return l.GetProcessedBufferSize(p); },
+       0xFFFFFFFF},
+      {"GetMaxX", 0, [](Library &l, HPAD p) { return DWORD(l.GetMaxX(p)); }, 0},
+  };
+  // What each call answers on a live pad.
+  std::vector<DWORD> live;
+  {
+    ntsim::ScopedProcess as(client_);
+    HPAD pad = Lib().GetPad(0x00040005);
+    ASSERT_NE(pad, nullptr);
+    for (const Call &c : calls) live.push_back(c.Do(Lib(), pad));
+    EXPECT_TRUE(Lib().ReleasePad(pad));
+  }
+  EXPECT_EQ(live[2], 0x0505u);
+  EXPECT_EQ(live[5], DWORD(0x00040005));
+
+  int total = 0;
+  for (const Call &c : calls) total += c.Requests;
+  for (int held = 1; held <= total; ++held) {
+    SCOPED_TRACE("request " + std::to_string(held) + " held");
+    // The call that sends the held request.
+    size_t heldCall = 0;
+    for (int sent = 0; heldCall < calls.size(); ++heldCall)
+      if ((sent += calls[heldCall].Requests) >= held) break;
+
+    HPAD pad = nullptr, other = nullptr;
+    {
+      ntsim::ScopedProcess as(client_);
+      pad = Lib().GetPad(0x00040005);
+      other = Lib().GetPad(0x00040005);
+    }
+    ASSERT_NE(pad, nullptr);
+    ASSERT_NE(other, nullptr);
+    std::vector<std::string> order;
+    std::vector<DWORD> answers;
+    DriverSpy spy;
+    PETHREAD user = nullptr;
+    spy.HoldNext([&user, held, n = 0](const DriverSpy::Seen &s) mutable {
+      return s.Thread == user && ++n == held;
+    });
+    user = Thread(client_, [&] {
+      for (const Call &c : calls) {
+        answers.push_back(c.Do(Lib(), pad));
+        order.push_back(c.Name);
+        Sleep(1);
+      }
+    }, "user");
+    ASSERT_TRUE(RunUntil([&] { return spy.Holding(); }));
+    BOOL released = -1;
+    PETHREAD releaser = Thread(client_, [&] {
+      released = Lib().ReleasePad(pad);
+      order.push_back("released");
+    }, "releaser");
+    ntsim::RunUntilIdle();
+    EXPECT_EQ(released, -1) << "the release waits for " << calls[heldCall].Name;
+    // The registry is free meanwhile: another pad answers and goes. (A
+    // request would wait: the driver's handle takes one at a time.)
+    DWORD bystanderMax = 0;
+    PETHREAD bystander = Thread(client_, [&] {
+      HPAD mine = other;
+      bystanderMax = Lib().GetMaxX(mine);
+      if (!Lib().ReleasePad(mine)) bystanderMax = 0;
+    }, "bystander");
+    ntsim::RunUntilIdle();
+    EXPECT_TRUE(Ended(bystander));
+    EXPECT_EQ(bystanderMax, 2047u);
+    spy.Release();
+    ASSERT_TRUE(RunUntil([&] { return Ended(user) && Ended(releaser); }));
+    EXPECT_EQ(released, TRUE);
+    ASSERT_EQ(answers.size(), calls.size());
+    for (size_t k = 0; k < calls.size(); ++k)
+      EXPECT_EQ(answers[k], k <= heldCall ? live[k] : calls[k].Failure) << calls[k].Name;
+    auto at = std::find(order.begin(), order.end(), "released");
+    ASSERT_NE(at, order.end());
+    EXPECT_GT(at - order.begin(), std::ptrdiff_t(heldCall)) << "released before its call ended";
+  }
+}
+
+// ---- Pads with a feed ----------------------------------------------------------------------
+
+void Touch(padport::Port *port, padport::Device *device) {
+  padport::Packet p;
+  p.X = 1000;
+  p.Y = 700;
+  p.Z = 40;
+  port->Send(device, p);
+  ntsim::RunUntilIdle();
+}
+
+// What a feed's callback did with its own pad on the feed's thread.
+struct InCallback {
+  Library *Lib = nullptr;
+  int Records = 0;
+  DWORD Thread = 0;
+  DWORD Firmware = 0xDEAD;
+  DWORD RawLimit = 0xDEAD;
+};
+
+void WINAPI AskOwnPad(HPAD pad, const FeedRecord *, DWORD userData) {
+  auto *c = reinterpret_cast<InCallback *>(ULONG_PTR(userData));
+  if (c->Records++ != 0) return;
+  c->Thread = GetCurrentThreadId();
+  c->Firmware = c->Lib->GetFirmwareRev(pad);
+  c->RawLimit = c->Lib->GetRawBufferSize(pad);
+}
+
+// A callback asks its pad for the firmware, and while that request is at
+// the driver another thread releases the pad. The release waits for the
+// callback's call, then destroys the pad with its feed on its own thread:
+// the callback's next call is refused, and the feed's threads, the
+// callback's among them, end without waiting on themselves.
+TEST_F(PadsTest, ACallbackUsingItsPadWhileAnotherThreadReleasesIt) {
+  ASSERT_TRUE(Plug(5, Kind::Pad, PAD_MODEL_ROVERHERON, 0x0505));
+  InCallback seen;
+  seen.Lib = &Lib();
+  HPAD pad = nullptr;
+  {
+    ntsim::ScopedProcess as(client_);
+    pad = Lib().GetPad(0x00040005);
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(Lib().CreateCallback(pad, AskOwnPad, FEED_RAW, DWORD(ULONG_PTR(&seen))));
+    ASSERT_TRUE(Lib().StartFeed(pad));
+  }
+  ntsim::RunUntilIdle();
+  DriverSpy spy;
+  spy.HoldNext([](const DriverSpy::Seen &s) { return s.Code == IOCTL_PAD_GET_FIRMWARE; });
+  Touch(Port(5), Device(5));
+  ASSERT_TRUE(RunUntil([&] { return spy.Holding(); }));
+
+  BOOL released = -1;
+  DWORD releaserId = 0;
+  PETHREAD releaser = Thread(client_, [&] {
+    releaserId = GetCurrentThreadId();
+    released = Lib().ReleasePad(pad);
+  }, "releaser");
+  ntsim::RunUntilIdle();
+  EXPECT_EQ(released, -1) << "the release waits for the callback's call";
+  spy.Release();
+  ASSERT_TRUE(RunUntil([&] { return Ended(releaser); })) << "no deadlock";
+  EXPECT_EQ(released, TRUE);
+  EXPECT_EQ(seen.Records, 1);
+  EXPECT_NE(seen.Thread, releaserId);
+  EXPECT_EQ(seen.Firmware, 0x0505u);
+  EXPECT_EQ(seen.RawLimit, 0xFFFFFFFFu) << "released meanwhile";
+  // The feed went with the pad: its capture is closed, the device free.
+  ControlClient other(Client(win32sim::kWindows2000, "other.exe"), false);
+  EXPECT_EQ(other.Request(IOCTL_PAD_CAPTURE, testsupport::SlotCommandBytes(5, CAPTURE_OPEN), 0),
+            STATUS_SUCCESS);
+}
+
+// Selecting another device for a pad that feeds leaves the feed's capture
+// open on the old device, as documented: the pad's later capture commands
+// go to the new device, which has none, and the old device stays captured
+// until the pad is pointed back at it and its feed destroyed.
+TEST_F(PadsTest, SelectingAnotherDeviceWhileFeedingLeavesTheOldDeviceCaptured) {
+  ASSERT_TRUE(Plug(5, Kind::Pad));
+  ASSERT_TRUE(Plug(7, Kind::Pad));
+  ControlClient other(Client(win32sim::kWindows2000, "other.exe"), false);
+  auto open = [&](USHORT slot) {
+    return other.Request(IOCTL_PAD_CAPTURE, testsupport::SlotCommandBytes(slot, CAPTURE_OPEN), 0);
+  };
+  auto close = [&](USHORT slot) {
+    return other.Request(IOCTL_PAD_CAPTURE, testsupport::SlotCommandBytes(slot, CAPTURE_CLOSE), 0);
+  };
+  InCallback seen;
+  seen.Lib = &Lib();
+  ntsim::ScopedProcess as(client_);
+  HPAD pad = Lib().GetPad(0x00040005);
+  ASSERT_NE(pad, nullptr);
+  ASSERT_TRUE(Lib().CreateCallback(pad, AskOwnPad, FEED_RAW, DWORD(ULONG_PTR(&seen))));
+  ASSERT_TRUE(Lib().StartFeed(pad));
+
+  DriverSpy spy;
+  EXPECT_EQ(Lib().SelectDevice(pad, 0x00040007), DeviceId(0x00040007));
+  EXPECT_EQ(spy.Of(IOCTL_PAD_CAPTURE).size(), 0u) << "the feed is left as it is";
+  EXPECT_EQ(open(5), STATUS_ACCESS_DENIED) << "the old device is still captured";
+  EXPECT_EQ(Lib().StopFeed(pad), FALSE) << "the new device has no capture to stop";
+  auto stops = spy.Of(IOCTL_PAD_CAPTURE, CAPTURE_STOP);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].Word0, 7);
+  EXPECT_EQ(open(5), STATUS_ACCESS_DENIED);
+  EXPECT_EQ(open(7), STATUS_SUCCESS) << "nothing captures the new one";
+  EXPECT_EQ(close(7), STATUS_SUCCESS);
+
+  // Pointed back, the pad's feed ends its capture.
+  EXPECT_EQ(Lib().SelectDevice(pad, 0x00040005), DeviceId(0x00040005));
+  EXPECT_TRUE(Lib().DestroyFeed(pad));
+  EXPECT_EQ(open(5), STATUS_SUCCESS);
+  EXPECT_EQ(close(5), STATUS_SUCCESS);
+  EXPECT_TRUE(Lib().ReleasePad(pad));
 }
 
 }  // namespace

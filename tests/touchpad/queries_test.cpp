@@ -222,5 +222,209 @@ TEST_F(QueriesTest, FixedAnswersAndTheFirmwareRequest) {
   EXPECT_TRUE(Lib().ReleasePad(pad));
 }
 
+
+// ---- Every query, every device, every state ----------------------------------------------------
+
+// What a query reads: nothing (a fixed answer), the device's settings
+// record, the device table, or the firmware request.
+enum class Source { Fixed, Settings, Table, Firmware };
+
+struct Query {
+  const char *Name;
+  Source From;
+  // Fixed: the answer. Settings: the answer for kRecord below. Table: 1
+  // when the answer is the type itself, 2 when it is "type is touchpad".
+  DWORD Value;
+  std::function<DWORD(Library &, HPAD)> Ask;
+};
+
+// The record every device gets before its queries: each setting query has
+// an answer of its own, and the conversions each have a case that counts.
+void SetRecord(DeviceSettings &s) {
+  s.Acceleration = 4;
+  s.SingleTapTime = 9;
+  s.DoubleTapTime = 180;
+  s.Rotation = 270;
+  s.PointerSensitivity = 150;
+  s.ScrollLines = 5;
+  s.ScrollType = 1;
+  s.EnableTap = 1;
+  s.MotionExtenders = 2;
+  s.ScrollVertical = 1;
+  s.ScrollHor = 0;
+  s.ScrollZoom = 3;
+  s.ScrollDataZoom = 0;
+  s.SoundFlags = SOUND_FLAG_RIGHT_TAP | SOUND_FLAG_DRAG;
+}
+
+#define QUERY(name, from, value) \
+  Query { #name, Source::from, DWORD(value), [](Library &l, HPAD p) { return DWORD(l.name(p)); } }
+
+const std::vector<Query> &EveryPadQuery() {
+  static const std::vector<Query> queries = {
+      QUERY(GetAcceleration, Settings, 4),
+      QUERY(GetSingleTapDuration, Settings, 9),
+      QUERY(GetDoubleTapDuration, Settings, 180),
+      QUERY(GetRotation, Settings, 270),
+      QUERY(GetSensitivity, Settings, 150),
+      QUERY(GetScrollLines, Settings, 5),
+      QUERY(GetScrollType, Settings, 1),
+      QUERY(IsTapEnabled, Settings, 1),
+      QUERY(IsDragLockEnabled, Settings, 1),
+      QUERY(IsTactoExtEnabled, Settings, 0),
+      QUERY(IsVScrollEnabled, Settings, 1),
+      QUERY(IsHScrollEnabled, Settings, 0),
+      QUERY(IsZoomScrollEnabled, Settings, 1),
+      QUERY(IsDataZoomScrollEnabled, Settings, 0),
+      QUERY(IsLTapSndEnabled, Settings, 0),
+      QUERY(IsRTapSndEnabled, Settings, 1),
+      QUERY(IsDragSndEnabled, Settings, 1),
+      QUERY(IsExtRgnSndEnabled, Settings, 0),
+      QUERY(GetPadType, Table, 1),
+      QUERY(IsTouchpad, Table, 2),
+      QUERY(GetFirmwareRev, Firmware, 0),
+      QUERY(GetMinX, Fixed, 0),
+      QUERY(GetMaxX, Fixed, 2047),
+      QUERY(GetMinY, Fixed, 0),
+      QUERY(GetMaxY, Fixed, 1535),
+      QUERY(GetEdgeMinX, Fixed, 180),
+      QUERY(GetEdgeMaxX, Fixed, 1868),
+      QUERY(GetEdgeMinY, Fixed, 240),
+      QUERY(GetEdgeMaxY, Fixed, 1356),
+      QUERY(GetPressureMax, Fixed, 128),
+      QUERY(GetPressureTouch, Fixed, 18),
+      QUERY(GetPadMinX, Fixed, 0),
+      QUERY(GetPadMaxX, Fixed, 0),
+      QUERY(GetPadMinY, Fixed, 0),
+      QUERY(GetPadMaxY, Fixed, 0),
+      QUERY(GetSampleRate, Fixed, 0),
+      QUERY(IsPenEnabled, Fixed, 0),
+      Query{"SetSampleRate", Source::Fixed, 0, [](Library &l, HPAD p) { return l.SetSampleRate(p, 120); }},
+  };
+  return queries;
+}
+
+#undef QUERY
+
+// The code of the one request each kind of query sends.
+ULONG RequestOf(Source from) {
+  switch (from) {
+    case Source::Settings: return IOCTL_PAD_GET_SETTINGS;
+    case Source::Table: return IOCTL_PAD_GET_DEVICE_INFO;
+    case Source::Firmware: return IOCTL_PAD_GET_FIRMWARE;
+    default: return 0;
+  }
+}
+
+struct QueryFamily {
+  const char *Name;
+  win32sim::Version Version;
+};
+
+class QueryTableTest : public QueriesTest, public ::testing::WithParamInterface<QueryFamily> {
+ protected:
+  void SetUp() override {
+    TouchpadTest::SetUp();
+    client_ = Client(GetParam().Version);
+    lib_ = std::make_unique<Library>(client_);
+    panel_ = std::make_unique<ControlClient>(Client(win32sim::kWindows2000, "rundll32.exe"), false);
+  }
+};
+
+// Each of the 38 pad queries and the two device queries, for a pad of each
+// model, a mouse and a wheel mouse: present; with the driver refusing the
+// table, then the settings and firmware; suspended; gone. Each query reads
+// its own source afresh, with one request, and answers 0 when that fails;
+// the fixed answers hold for every registered pad.
+TEST_P(QueryTableTest, EveryQueryOfEveryDeviceAsItComesAndGoes) {
+  ASSERT_EQ(EveryPadQuery().size(), 38u);
+  struct Spot {
+    const char *What;
+    int Slot;
+    Kind Device;
+    int Model;
+    USHORT Firmware;  // as the device's firmware reports it
+    DWORD Type;
+  };
+  const Spot spots[] = {
+      {"SimpleHeron", SLOT_PS2, Kind::Pad, PAD_MODEL_SIMPLEHERON, 0x0401, DEVTYPE_TOUCHPAD},
+      {"CleverHeron", 3, Kind::Pad, PAD_MODEL_CLEVERHERON, 0x0502, DEVTYPE_TOUCHPAD},
+      {"StrongHeron", 5, Kind::Pad, PAD_MODEL_STRONGHERON, 0x0503, DEVTYPE_TOUCHPAD},
+      {"RoverHeron", 8, Kind::Pad, PAD_MODEL_ROVERHERON, 0x0504, DEVTYPE_TOUCHPAD},
+      {"CalmHeron", 12, Kind::Pad, PAD_MODEL_CALMHERON, 0x0605, DEVTYPE_TOUCHPAD},
+      {"a mouse", 1, Kind::Mouse, 0, 0, DEVTYPE_MOUSE},
+      {"a wheel mouse", 10, Kind::Wheel, 0, 0, DEVTYPE_NONE},
+  };
+  enum class Then { Nothing, RefuseTable, RefuseSettings, Suspend, Remove };
+  struct State {
+    const char *Name;
+    Then Step;
+    bool Settings, Table, Firmware;  // whether each source still answers
+    bool Typed;                      // whether the table gives the device's kind
+  };
+  const State states[] = {
+      {"present", Then::Nothing, true, true, true, true},
+      {"table refused", Then::RefuseTable, true, false, true, false},
+      {"settings and firmware refused", Then::RefuseSettings, false, true, false, true},
+      // A suspended device keeps its context: its record and firmware answer,
+      // but the table has it as nothing until it is back.
+      {"suspended", Then::Suspend, true, true, true, false},
+      {"gone", Then::Remove, false, true, false, false},
+  };
+  for (const Spot &spot : spots) {
+    SCOPED_TRACE(spot.What);
+    ASSERT_TRUE(Plug(spot.Slot, spot.Device, spot.Model, spot.Firmware));
+    Change(spot.Slot, SetRecord);
+    HPAD pad = Pad(IdOfSlot(spot.Slot));
+    ASSERT_NE(pad, nullptr);
+    for (const State &state : states) {
+      SCOPED_TRACE(state.Name);
+      testsupport::DriverSpy spy;
+      switch (state.Step) {
+        case Then::RefuseTable:
+          spy.Refuse([](const auto &s) { return s.Code == IOCTL_PAD_GET_DEVICE_INFO; });
+          break;
+        case Then::RefuseSettings:
+          spy.Refuse([](const auto &s) {
+            return s.Code == IOCTL_PAD_GET_SETTINGS || s.Code == IOCTL_PAD_GET_FIRMWARE;
+          });
+          break;
+        case Then::Suspend: Suspend(spot.Slot); break;
+        case Then::Remove: Remove(spot.Slot); break;
+        case Then::Nothing: break;
+      }
+      DWORD type = state.Typed ? spot.Type : DWORD(DEVTYPE_NONE);
+      ntsim::ScopedProcess as(client_);
+      for (const Query &q : EveryPadQuery()) {
+        SCOPED_TRACE(q.Name);
+        DWORD expected = q.Value;
+        switch (q.From) {
+          case Source::Settings: expected = state.Settings ? q.Value : 0; break;
+          case Source::Table: expected = q.Value == 1 ? type : DWORD(type == DEVTYPE_TOUCHPAD); break;
+          case Source::Firmware: expected = state.Firmware ? spot.Firmware : 0; break;
+          case Source::Fixed: break;
+        }
+        spy.Clear();
+        EXPECT_EQ(q.Ask(Lib(), pad), expected);
+        if (q.From == Source::Fixed) {
+          EXPECT_TRUE(spy.All().empty());
+        } else {
+          ASSERT_EQ(spy.All().size(), 1u) << "one request, afresh";
+          EXPECT_EQ(spy.All()[0].Code, RequestOf(q.From));
+        }
+      }
+      EXPECT_EQ(Lib().GetDeviceType(IdOfSlot(spot.Slot)), type);
+      EXPECT_EQ(Lib().IsDriverPresent(), TRUE);
+    }
+    ntsim::ScopedProcess as(client_);
+    EXPECT_TRUE(Lib().ReleasePad(pad));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, QueryTableTest,
+                         ::testing::Values(QueryFamily{"Nt", win32sim::kWindows2000},
+                                           QueryFamily{"Win9x", win32sim::kWindows98}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
 }  // namespace
 }  // namespace tptest

@@ -1,5 +1,7 @@
 // kernel32's threads, waits, events, sleeping, handles, the last error and
 // the version each process reports.
+#include <sys/mman.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,6 +77,58 @@ TEST_F(Win32Test, CreateThreadRefusesWhatItCannotDo) {
   // Nothing could resume a suspended thread.
   EXPECT_EQ(CreateThread(nullptr, 0, Child, nullptr, 0x4, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+}
+
+// Kept and reported; a thread whose priority was never set is normal.
+TEST_F(Win32Test, ThreadPriorityIsKeptPerThread) {
+  ntsim::ScopedProcess as(Program());
+  ChildSeen seen;
+  HANDLE thread = CreateThread(nullptr, 0, Child, &seen, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_NORMAL);
+  EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_ABOVE_NORMAL));
+  EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_ABOVE_NORMAL);
+  SetLastError(kUntouched);
+  EXPECT_FALSE(SetThreadPriority(thread, 3));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ntsim::RunUntilIdle();
+  EXPECT_EQ(win32sim::ThreadPriority(seen.Thread), THREAD_PRIORITY_ABOVE_NORMAL);
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_FALSE(SetThreadPriority(event, THREAD_PRIORITY_HIGHEST)) << "not a thread";
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(GetThreadPriority(nullptr), THREAD_PRIORITY_ERROR_RETURN);
+  CloseHandle(event);
+  CloseHandle(thread);
+}
+
+// ---- Pointer probes ---------------------------------------------------------------------------
+
+TEST_F(Win32Test, PointerProbesFindUnmappedReadOnlyAndNullRanges) {
+  const size_t page = 4096;
+  auto *base = static_cast<BYTE *>(
+      mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(base, MAP_FAILED);
+  mprotect(base + page, page, PROT_READ);
+  mprotect(base + 2 * page, page, PROT_NONE);
+  struct Case {
+    const char *Name;
+    void *At;
+    UINT_PTR Size;
+    BOOL BadRead, BadWrite;
+  };
+  for (const Case &c : {Case{"writable", base, page, FALSE, FALSE},
+                        Case{"read-only", base + page, 4, FALSE, TRUE},
+                        Case{"across into read-only", base + page - 2, 4, FALSE, TRUE},
+                        Case{"no access", base + 2 * page, 4, TRUE, TRUE},
+                        Case{"across into no access", base + 2 * page - 2, 4, TRUE, TRUE},
+                        Case{"null", nullptr, 4, TRUE, TRUE},
+                        Case{"null, no bytes", nullptr, 0, FALSE, FALSE},
+                        Case{"no access, no bytes", base + 2 * page, 0, FALSE, FALSE}}) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(IsBadReadPtr(c.At, c.Size), c.BadRead);
+    EXPECT_EQ(IsBadWritePtr(c.At, c.Size), c.BadWrite);
+  }
+  munmap(base, 3 * page);
 }
 
 // ---- Waits and sleeping in virtual time ---------------------------------------------------------

@@ -70,6 +70,9 @@ bool ProcessEnded(PEPROCESS process);
 DWORD ProcessExitCode(PEPROCESS process);
 // A thread ended by its process's end has the process's exit code.
 DWORD ThreadExitCode(PETHREAD thread);
+// The priority SetThreadPriority gave the thread; THREAD_PRIORITY_NORMAL
+// unless set. The processor still serves ready threads in arrival order.
+int ThreadPriority(PETHREAD thread);
 
 // A handle to `target` in `holder`'s handle table, as CreateProcess or
 // OpenProcess would give one.

@@ -31,6 +31,7 @@ struct KeyHandle {
 struct State {
   std::string Mark;
   std::unordered_map<PETHREAD, DWORD> LastError;
+  std::unordered_map<PETHREAD, int> Priorities;  // those set; the rest are normal
   std::map<ULONG, KeyHandle> Keys;
   ULONG NextKey = 4;
 };

@@ -38,6 +38,16 @@ PETHREAD StartWin32Thread(PEPROCESS process, std::function<DWORD()> body, const 
 
 }  // namespace win32sim::impl
 
+namespace win32sim {
+
+int ThreadPriority(PETHREAD thread) {
+  auto &priorities = S().Priorities;
+  auto it = priorities.find(thread);
+  return it == priorities.end() ? THREAD_PRIORITY_NORMAL : it->second;
+}
+
+}  // namespace win32sim
+
 extern "C" {
 
 // ---- Threads and processes ----------------------------------------------------------------
@@ -71,6 +81,33 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwSt
   }
   if (lpThreadId) *lpThreadId = ntsim::ThreadId(thread);
   return ntsim::detail::InsertHandle(process, Kind::Thread, thread);
+}
+
+// Kept for the thread and reported, not scheduled by: ready threads still
+// get the one processor in the order they became ready.
+BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
+  _EPROCESS::HandleEntry entry;
+  if (!ntsim::detail::LookupHandle(ntsim::detail::HandleTableFor(hThread), hThread, &entry) ||
+      entry.Type != Kind::Thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (nPriority < THREAD_PRIORITY_LOWEST || nPriority > THREAD_PRIORITY_HIGHEST) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  S().Priorities[static_cast<PETHREAD>(entry.Object)] = nPriority;
+  return TRUE;
+}
+
+int WINAPI GetThreadPriority(HANDLE hThread) {
+  _EPROCESS::HandleEntry entry;
+  if (!ntsim::detail::LookupHandle(ntsim::detail::HandleTableFor(hThread), hThread, &entry) ||
+      entry.Type != Kind::Thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  return win32sim::ThreadPriority(static_cast<PETHREAD>(entry.Object));
 }
 
 VOID WINAPI ExitThread(DWORD dwExitCode) {
