@@ -13,8 +13,6 @@ using ::testing::ElementsAre;
 
 class AutoJumpTest : public RegionTest {
  protected:
-  static constexpr LONGLONG kTick = ntsim::Ms(100);
-
   void SetUp() override {
     RegionTest::SetUp();
     Start();

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 
 #include <climits>
+#include <memory>
+#include <optional>
 
 #include "region_fixture.h"
 
@@ -181,12 +183,14 @@ TEST_F(RegionEventTest, TheTimerKeepsAHeldCursorOnTheBarUntilTheStop) {
     XY To;
     XY Held;
   };
+  size_t arms = Arms();
   for (const Stray &s : {Stray{{100, 700}, {692, 584}}, Stray{{692, 300}, {692, 300}}, Stray{{650, 20}, {692, 116}},
                          Stray{{695, 400}, {695, 400}}, Stray{{684, 584}, {692, 584}}}) {
     MoveCursor(s.To.first, s.To.second);
     ntsim::Advance(ntsim::Ms(100));
     EXPECT_EQ(Cursor(), s.Held) << "strayed to " << s.To.first << "," << s.To.second;
   }
+  EXPECT_EQ(Arms(), arms) << "a timer tick is no event and has no acknowledge";
   EXPECT_THAT(Event(PADMSG_VSCROLLBAR, VSCROLLBAR_START, 0), IsEmpty());
   EXPECT_EQ(Cursor(), (XY{684 + 8, 584}));
 
@@ -314,8 +318,9 @@ INSTANTIATE_TEST_SUITE_P(
         HorizontalCase{"Nothing", false, false, 0, {HSCROLLBAR_REFUSED}}),
     [](const auto &info) { return std::string(info.param.Name); });
 
-// A horizontal bar found by its control beside the pane; its stop waits
-// 20 ms before the cursor goes back and 20 ms more before it answers.
+// A horizontal bar found by its control beside the pane, held by the
+// timer; its stop waits 20 ms before the cursor goes back and 20 ms more
+// before it answers.
 TEST_F(HorizontalTest, AControlHoldStopsAfterTwoPauses) {
   Pane("top", Rect(0, 0, 500, 400));
   HWND bar = Control(*app_, Frame(), Rect(0, 400, 500, 416), SBS_HORZ);
@@ -323,6 +328,17 @@ TEST_F(HorizontalTest, AControlHoldStopsAfterTwoPauses) {
   ASSERT_EQ(Event(PADMSG_HSCROLLBAR, HSCROLLBAR_START, 0), (Codes{HSCROLLBAR_STARTED}));
   // The control lies at 100..600 across, 500..516 down; the thumb's middle 39 right of its left edge.
   EXPECT_EQ(Cursor(), (XY{139, 508}));
+  // The timer keeps a strayed cursor on the bar's middle line, between its arrows (x 116..584).
+  struct Stray {
+    XY To;
+    XY Held;
+  };
+  for (const Stray &s : {Stray{{50, 300}, {116, 508}}, Stray{{700, 510}, {584, 508}}, Stray{{300, 505}, {300, 505}},
+                         Stray{{300, 516}, {300, 508}}, Stray{{584, 504}, {584, 508}}}) {
+    MoveCursor(s.To.first, s.To.second);
+    ntsim::Advance(ntsim::Ms(100));
+    EXPECT_EQ(Cursor(), s.Held) << "strayed to " << s.To.first << "," << s.To.second;
+  }
   LONGLONG stop = ntsim::Now();
   size_t replies = Replies().size();
   EXPECT_EQ(Event(PADMSG_HSCROLLBAR, HSCROLLBAR_STOP), (Codes{HSCROLLBAR_ENDED}));
@@ -331,6 +347,98 @@ TEST_F(HorizontalTest, AControlHoldStopsAfterTwoPauses) {
   EXPECT_EQ(spy_->Of(IOCTL_PAD_REGION_STATUS).back().Time - stop, ntsim::Ms(40));
   EXPECT_EQ(Replies().size(), replies + 1);
 }
+
+// ---- The agent's end from inside a handler ----------------------------------------------------
+
+enum class Inside { Step, ThumbQuery };
+
+struct ReentryCase {
+  const char *Name;
+  Inside Where;  // the outgoing message the stop comes in
+  UINT Stop;     // what the other program sends the agent's window meanwhile
+};
+
+void PrintTo(const ReentryCase &c, std::ostream *os) { *os << c.Name; }
+
+class ReentrantEndTest : public RegionEventTest, public ::testing::WithParamInterface<ReentryCase> {};
+
+// The window a handler is sending to ends the agent before it answers:
+// the handler runs to its end on a controller that is still there, and
+// only then does the agent let go of what it held (Ctrl from a zoom whose
+// STOP was lost, the cursor of a hold) and end.
+TEST_P(ReentrantEndTest, TheAgentEndsAfterTheHandlerWithNothingHeld) {
+  const ReentryCase &c = GetParam();
+  HCURSOR beam = LoadCursorA(nullptr, IDC_IBEAM);
+  SetCursor(beam);
+  win32sim::SetForeground(Frame());
+  ASSERT_EQ(Event(PADMSG_ZOOM, ZOOM_START, 0), (Codes{ZOOM_STARTED}));
+  ASSERT_TRUE(win32sim::KeyDown(VK_CONTROL));
+
+  // The handlers outlive this body (until the window goes): they hold
+  // nothing of its frame.
+  auto sent = std::make_shared<bool>(false);
+  auto endAgent = [sent, stop = c.Stop] {
+    if (*sent) return;
+    *sent = true;
+    SendMessageA(AgentWindow(), stop, stop == WM_ENDSESSION ? TRUE : 0, 0);
+  };
+  if (c.Where == Inside::Step) {
+    // Ctrl is down: the bottom strip gives line steps for the frame.
+    ASSERT_EQ(Event(PADMSG_HSCROLLBAR, HSCROLLBAR_START, 0), (Codes{HSCROLLBAR_STEP}));
+    app_->On(WM_HSCROLL, [endAgent](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      endAgent();
+      return 0;
+    });
+  } else {
+    // A program's own bar class answers the agent's query itself.
+    Pane("left", Rect(0, 0, 500, 500));
+    HWND bar = Pane("bar", Rect(500, 0, 516, 500), SBS_VERT, "scrollbar");
+    app_->On(SBM_GETSCROLLINFO, [endAgent, bar](HWND h, UINT, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+      if (h != bar) return std::nullopt;
+      auto *si = reinterpret_cast<SCROLLINFO *>(l);
+      si->nMin = 0;
+      si->nMax = 99;
+      si->nPage = 10;
+      si->nPos = 0;
+      endAgent();
+      return TRUE;
+    });
+  }
+
+  if (c.Where == Inside::Step)
+    EXPECT_EQ(SendAgentEvent(Pad(), PADMSG_HSCROLLBAR, HSCROLLBAR_STEP, 2), 1u);
+  else
+    EXPECT_EQ(SendAgentEvent(Pad(), PADMSG_VSCROLLBAR, VSCROLLBAR_START, 0), 1u);
+  ASSERT_TRUE(ntsim::RunUntil([&] { return win32sim::ProcessEnded(Agent()); }, ntsim::Ms(5000)));
+
+  EXPECT_TRUE(*sent);
+  EXPECT_EQ(win32sim::ProcessExitCode(Agent()), 0u);
+  EXPECT_EQ(ntsim::HandleCount(Agent()), 0u);
+  EXPECT_EQ(AgentWindow(), nullptr);
+  EXPECT_TRUE(win32sim::KeysDown().empty());
+  EXPECT_EQ(AgentKeys(), (Keys{{VK_CONTROL, false}, {VK_CONTROL, true}}));
+  EXPECT_EQ(Cursor(), kRest);
+  EXPECT_EQ(win32sim::CursorShape(), beam);
+  if (c.Where == Inside::Step) {
+    // The step was finished: its line and its end.
+    EXPECT_EQ(ScrollCodes(*app_, WM_HSCROLL), (std::vector<WORD>{SB_LINERIGHT, SB_ENDSCROLL}));
+  } else {
+    // The hold had begun: the cursor went onto the thumb, then back.
+    auto moves = AgentCursorMoves();
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0], (XY{608, 139}));
+    EXPECT_EQ(Replies().back(), VSCROLLBAR_STARTED);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ReentrantEndTest,
+    ::testing::Values(ReentryCase{"StepWindowSendsTheInstallersStop", Inside::Step, WM_DESTROY},
+                      ReentryCase{"StepWindowClosesTheAgent", Inside::Step, WM_CLOSE},
+                      ReentryCase{"StepWindowEndsTheSession", Inside::Step, WM_ENDSESSION},
+                      ReentryCase{"BarSendsTheInstallersStop", Inside::ThumbQuery, WM_DESTROY},
+                      ReentryCase{"BarClosesTheAgent", Inside::ThumbQuery, WM_CLOSE}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 // ---- Zoom, data zoom, back/forward --------------------------------------------------------------
 

@@ -354,5 +354,74 @@ TEST_F(ScrollSessionTest, TheAgentsEndDuringABarHoldRestoresTheCursor) {
   EXPECT_EQ(win32sim::CursorShape(), beam);
 }
 
+// The agent is slow to ask for its next event while a zoom ends: the
+// driver's STOP finds nobody waiting on each of the packets after the
+// lift, and at the 21st try counts as delivered (with fewer it would come
+// late). Ctrl stays down, as the agent never heard the STOP, but not past
+// the agent's end.
+TEST_F(ScrollSessionTest, AZoomStopThatNeverCameLeavesNoKeyDownPastTheAgentsEnd) {
+  Start();
+  TestWindow &viewer = Window("viewer.exe", Popup("viewer", Rect(200, 100, 600, 500)));
+  win32sim::SetForeground(viewer.Handle());
+  MoveCursor(400, 300);
+  spy_->HoldNext([](const auto &s) { return s.Code == IOCTL_PAD_WAIT_EVENT && s.Word2 == WAIT_ARM; });
+  TouchScript zoom;
+  zoom.At(60, 500).Down(60, 5).Move(0, 40, 8).Lift(24);
+  Play(zoom);
+  ASSERT_TRUE(spy_->Holding());
+  spy_->Release();
+  TouchScript idle;
+  idle.Idle(10);
+  Play(idle);
+  ASSERT_THAT(Replies(), ElementsAre(ZOOM_STARTED));
+  ASSERT_EQ(Arms(), 2u) << "the STOP never reached the agent";
+  ASSERT_TRUE(win32sim::KeyDown(VK_CONTROL));
+
+  TestWindow &installer = Window("pnpinstaller.exe", Popup("setup", Rect(0, 0, 10, 10)));
+  ASSERT_TRUE(installer.Run([&] { SendMessageA(AgentWindow(), WM_DESTROY, 0, 0); }));
+  ASSERT_TRUE(ntsim::RunUntil([&] { return win32sim::ProcessEnded(Agent()); }, ntsim::Ms(5000)));
+
+  EXPECT_TRUE(win32sim::KeysDown().empty());
+  EXPECT_EQ(Got(viewer, {WM_KEYDOWN, WM_KEYUP}),
+            (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_CONTROL}, {WM_KEYUP, VK_CONTROL}}));
+}
+
+// A bar hold whose STOP never came keeps the cursor on the bar; the next
+// touch of the strip is a START the agent does not answer (its hold still
+// runs), so the driver gives up on it after 80 packets with a STOP, and
+// that STOP ends the old hold.
+TEST_F(ScrollSessionTest, AHoldWhoseStopNeverCameEndsWithTheNextStartsTimeOut) {
+  Start();
+  TestWindow &viewer = Window("viewer.exe", Popup("viewer", Rect(200, 100, 600, 500), WS_VSCROLL));
+  Bar(viewer.Handle(), SB_VERT, Info(0, 99, 10, 40));
+  MoveCursor(400, 300);
+  spy_->HoldNext([](const auto &s) { return s.Code == IOCTL_PAD_WAIT_EVENT && s.Word2 == WAIT_ARM; });
+  TouchScript lost;
+  lost.At(1950, 500).Down(60, 5).Move(0, 40, 8).Lift(24);
+  Play(lost);
+  ASSERT_TRUE(spy_->Holding());
+  spy_->Release();
+  // The driver waits 80 packets for the ENDED that cannot come, then ends its side.
+  TouchScript idle;
+  idle.Idle(90);
+  Play(idle);
+  ASSERT_THAT(Replies(), ElementsAre(VSCROLLBAR_STARTED));
+  // Still held: the timer brings a cursor that strayed back to the bar.
+  MoveCursor(100, 300);
+  ntsim::Advance(ntsim::Ms(200));
+  EXPECT_EQ(Cursor().first, 592);
+
+  TouchScript again;
+  again.At(1950, 500).Down(60, 90).Lift(5);
+  Play(again);
+
+  EXPECT_THAT(Replies(), ElementsAre(VSCROLLBAR_STARTED, VSCROLLBAR_ENDED));
+  EXPECT_EQ(Cursor(), (XY{400, 300})) << "back where the lost hold began";
+  MoveCursor(100, 300);
+  ntsim::Advance(ntsim::Ms(200));
+  EXPECT_EQ(Cursor(), (XY{100, 300})) << "no hold any more";
+  EXPECT_FALSE(win32sim::KeyDown(VK_LBUTTON));
+}
+
 }  // namespace
 }  // namespace agenttest
