@@ -395,7 +395,7 @@ void LaunchMailClient(HWND target)
 /* ---- The disc player --------------------------------------------------------------------- */
 
 /* `fileName`.`extension` in the folder of the program the Run value
- * "VelmorGesture" starts; FALSE without that value or without a folder. */
+ * "VelmorGesture" starts; FALSE without that value. */
 static BOOL GetDiscPlayerPath(char *out, const char *fileName, const char *extension)
 {
     out[0] = 0;
@@ -421,11 +421,10 @@ static BOOL GetDiscPlayerPath(char *out, const char *fileName, const char *exten
     for (const char *p = path + drive; *p != 0; p++)
         if (*p == '\\' || *p == '/')
             slash = p;
-    /* No folder: nothing tells where the player is, and a bare name would be
-     * looked for wherever the shell looks. */
-    if (slash == NULL)
-        return FALSE;
-    int n = snprintf(out, LAUNCH_TEXT_SIZE, "%.*s%s.%s", (int)(slash + 1 - path), path, fileName, extension);
+    /* Without a folder the gesture program was found by the search path, and
+     * so is the player: the bare name (on the value's drive, when it has one). */
+    size_t keep = slash != NULL ? (size_t)(slash + 1 - path) : drive;
+    int n = snprintf(out, LAUNCH_TEXT_SIZE, "%.*s%s.%s", (int)keep, path, fileName, extension);
     if (n < 0 || n >= LAUNCH_TEXT_SIZE) {
         out[0] = 0;
         return FALSE;

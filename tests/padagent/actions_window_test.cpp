@@ -127,6 +127,17 @@ TEST_F(ActionTest, KeysReachTheFocusAndClicksTheForegroundWindow) {
   EXPECT_EQ(top, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
+// A click with the cursor above and left of the window: its client
+// coordinates are negative, and travel as 16-bit two's complement.
+TEST_F(ActionTest, ClicksOutsideTheClientAreaCarryNegativeCoordinates) {
+  Begin(win32sim::kWindows98);
+  win32sim::SetCursorPosition({40, 70});
+  Raise(2);
+  const LPARAM at = LPARAM(0xFFE2FFC4);  // x -60, y -30
+  EXPECT_EQ(Seen().Posts, (std::vector<Post>{{WM_RBUTTONDOWN, 0, at}, {WM_RBUTTONUP, 0, at}}));
+  EXPECT_EQ(ArmsSinceForget(), 1u);
+}
+
 struct FallbackCase {
   const char *Name;
   const win32sim::Version *Platform;

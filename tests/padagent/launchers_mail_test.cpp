@@ -50,6 +50,8 @@ struct MailCase {
   std::optional<std::string> StoredAfter;
   std::vector<std::string> WinExecs;
   std::vector<ShellCall> Shell;
+  // What WinExec answers for a program that pretends to start.
+  std::vector<std::pair<std::string, UINT>> WinExecResults = {};
 };
 void PrintTo(const MailCase &c, std::ostream *os) { *os << c.Name; }
 
@@ -75,6 +77,8 @@ class MailTable : public ActionTest, public ::testing::WithParamInterface<MailCa
     for (const std::string &program : c.Failing)
       win32sim::SetLaunchResult(program, {win32sim::LaunchResult::Outcome::Fail, ERROR_FILE_NOT_FOUND, 0});
     for (const auto &[target, result] : c.ShellResults) win32sim::SetShellExecuteResult(target, result);
+    for (const auto &[program, result] : c.WinExecResults)
+      win32sim::SetLaunchResult(program, {win32sim::LaunchResult::Outcome::Pretend, ERROR_FILE_NOT_FOUND, result});
     if (c.Asked) win32sim::ScriptMessageBox(c.Reply, ntsim::Ms(50));
   }
 };
@@ -141,6 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The default client: as it is, through the shell, then expanded and split.
         MailCase{"ClientThroughTheShell", kExplorer, Stored::Missing, 0, "Outlook Express", {kOutlookClient},
                  nullptr, {"msimn.exe"}, {{kOE, 42}}, false, std::nullopt, {kOutlook}, {{kOutlook, std::nullopt, std::nullopt}}},
+        // WinExec has started the program at 32 already, not at 31.
+        MailCase{"WinExecAnswering32HasStarted", kExplorer, Stored::Missing, 0, "Outlook Express", {kOutlookClient},
+                 nullptr, {}, {}, false, std::nullopt, {kOutlook}, {}, {{"msimn.exe", 32}}},
+        MailCase{"WinExecAnswering31HasNot", kExplorer, Stored::Missing, 0, "Outlook Express", {kOutlookClient},
+                 nullptr, {}, {}, false, std::nullopt, {kOutlook}, {{kOutlook, std::nullopt, std::nullopt}},
+                 {{"msimn.exe", 31}}},
         // 32 is a failure: the next way is tried.
         MailCase{"ShellAnswering32IsAFailure", kExplorer, Stored::Missing, 0, "Outlook Express",
                  {kOutlookClient}, nullptr, {"msimn.exe"}, {{kOE, 32}}, false, std::nullopt, {kOutlook},
@@ -172,6 +182,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Mailer", "C:\\Mailer\\mail.exe -m %1", "\"C:\\Mailer\\mail.exe\""}},
                  "C:\\Mailer\\mail.exe -m %1", {}, {}, false, std::nullopt, {},
                  {{"\"C:\\Mailer\\mail.exe\"", std::nullopt, std::nullopt}}},
+        // Each client's name is read whole, a short one before it or not, and
+        // the longest a key can have.
+        MailCase{"MailtoClaimedAfterAShorterName", kExplorer, Stored::Missing, 0, nullptr,
+                 {{"A", "C:\\A\\a.exe %1", "C:\\A\\a.exe"},
+                  {"Zeta Mail", "C:\\Zeta\\zeta.exe -m %1", "C:\\Zeta\\zeta.exe -compose"}},
+                 "C:\\Zeta\\zeta.exe -m %1", {}, {}, false, std::nullopt, {},
+                 {{"C:\\Zeta\\zeta.exe", "-compose", std::nullopt}}},
+        MailCase{"MailtoClaimedByTheLongestName", kExplorer, Stored::Missing, 0, nullptr,
+                 {{"A", "C:\\A\\a.exe %1", "C:\\A\\a.exe"},
+                  {std::string(255, 'L'), "C:\\Zeta\\zeta.exe -m %1", "C:\\Zeta\\zeta.exe -compose"}},
+                 "C:\\Zeta\\zeta.exe -m %1", {}, {}, false, std::nullopt, {},
+                 {{"C:\\Zeta\\zeta.exe", "-compose", std::nullopt}}},
         // Claimed only by the exact text.
         MailCase{"MailtoOfOtherCaseIsNotClaimed", kExplorer, Stored::Missing, 0, nullptr,
                  {{"Mailer", "c:\\mailer\\mail.exe -m %1", "C:\\Mailer\\mail.exe -compose"}},
@@ -302,6 +324,105 @@ TEST_F(ActionTest, AStopWhileTheQuestionIsOpenEndsTheAgentAfterIt) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->Data, (std::vector<UCHAR>{'0', 0}));
 }
+
+// Told to end while the question is open, in each way the system has: the
+// installer's WM_DESTROY and the end of the session are taken inside the
+// box (the driver's waits end at once) and the agent ends once the user
+// answers, the action carried out; the machine ending the user's programs,
+// or the process killed, ends it with the box.
+enum class StopBy { Destroy, SessionEnd, MachineLogOff, Terminate, Shutdown };
+
+struct StopCase {
+  const char *Name;
+  const win32sim::Version *Platform;
+  StopBy How;
+  bool EndsAfterAnswer;  // else the answer keeps it running; moot when killed
+};
+void PrintTo(const StopCase &c, std::ostream *os) { *os << c.Name; }
+
+class QuestionStopTable : public ActionTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(QuestionStopTable, TheAgentEndsCleanly) {
+  const StopCase &c = GetParam();
+  Begin(*c.Platform, 26);
+  reg::SetString(Classes("http\\shell\\open\\command"), "", kNetscape);
+  reg::SetString(Machine("Software\\Clients\\Mail"), "", "Outlook Express");
+  reg::SetString(Machine("Software\\Clients\\Mail\\Outlook Express\\shell\\open\\command"), "", kOutlook);
+  Act(26);
+  auto boxes = win32sim::MessageBoxes();
+  ASSERT_FALSE(boxes.empty());
+  ASSERT_TRUE(boxes.back().Open());
+  HWND box = boxes.back().Box;
+  size_t cancels = spy_->Count(IOCTL_PAD_WAIT_EVENT, WAIT_CANCEL);
+  bool killed = false;
+  switch (c.How) {
+    case StopBy::Destroy: {
+      win32sim::TestWindow installer(win32sim::NewProcess("pnpinstaller.exe", sid_, *c.Platform));
+      LRESULT result = 1;
+      ASSERT_TRUE(installer.Run([&] { result = SendMessageA(AgentWindow(), WM_DESTROY, 0, 0); }, ntsim::Ms(30000)));
+      EXPECT_EQ(result, 0);
+      break;
+    }
+    case StopBy::SessionEnd:
+      win32sim::Logoff(sid_);
+      break;
+    case StopBy::MachineLogOff:
+      pc_->LogOff("alice");
+      killed = true;
+      break;
+    case StopBy::Terminate:
+      win32sim::TerminateProcessOf(agent_, 1);
+      killed = true;
+      break;
+    case StopBy::Shutdown:
+      // Everything goes down with the box open; the verifier has the rest.
+      HaltSystem();
+      EXPECT_TRUE(TakeViolations().empty());
+      return;
+  }
+  ntsim::Advance(ntsim::Ms(2000));
+  if (c.EndsAfterAnswer && Nt() && c.How != StopBy::Terminate) {
+    // The stop ended the event thread's wait, question or not.
+    EXPECT_GT(spy_->Count(IOCTL_PAD_WAIT_EVENT, WAIT_CANCEL), cancels);
+  }
+  if (!killed) {
+    EXPECT_FALSE(win32sim::ProcessEnded(agent_));
+    ASSERT_TRUE(win32sim::AnswerMessageBox(box, IDNO));
+    ntsim::Advance(ntsim::Ms(2000));
+    auto stored = reg::GetValue(UserKey(""), "UseNetscapeEmail");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Data, (std::vector<UCHAR>{'0', 0}));
+    EXPECT_EQ(Seen().WinExecs, (std::vector<std::string>{kOutlook}));
+  } else {
+    EXPECT_FALSE(reg::GetValue(UserKey(""), "UseNetscapeEmail"));
+    EXPECT_TRUE(Seen().WinExecs.empty());
+  }
+  if (killed || c.EndsAfterAnswer) {
+    EXPECT_TRUE(win32sim::ProcessEnded(agent_));
+    if (!killed) {
+      EXPECT_EQ(win32sim::ProcessExitCode(agent_), 0u);
+    }
+    EXPECT_EQ(ntsim::HandleCount(agent_), 0u);
+    EXPECT_EQ(AgentWindow(), nullptr);
+  } else {
+    // A Windows 9x logoff keeps the agent, and its pump goes on.
+    EXPECT_FALSE(win32sim::ProcessEnded(agent_));
+    EXPECT_EQ(ArmsSinceForget(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, QuestionStopTable,
+    ::testing::Values(StopCase{"W2000Destroy", &win32sim::kWindows2000, StopBy::Destroy, true},
+                      StopCase{"W98Destroy", &win32sim::kWindows98, StopBy::Destroy, true},
+                      StopCase{"W2000Logoff", &win32sim::kWindows2000, StopBy::SessionEnd, true},
+                      StopCase{"W98Logoff", &win32sim::kWindows98, StopBy::SessionEnd, false},
+                      StopCase{"W2000MachineLogOff", &win32sim::kWindows2000, StopBy::MachineLogOff, true},
+                      StopCase{"W98MachineLogOff", &win32sim::kWindows98, StopBy::MachineLogOff, true},
+                      StopCase{"W2000Killed", &win32sim::kWindows2000, StopBy::Terminate, true},
+                      StopCase{"W2000Shutdown", &win32sim::kWindows2000, StopBy::Shutdown, true},
+                      StopCase{"W98Shutdown", &win32sim::kWindows98, StopBy::Shutdown, true}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace agenttest

@@ -69,7 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A whole buffer's text without a terminator keeps its last byte.
         BrowserCase{"FullBufferUnterminated", Text{REG_SZ, kLong, false}, {kLong}},
         BrowserCase{"LongerThanTheBuffer", Text{REG_SZ, kLong + "b", false}, {}},
+        // The shell gets an environment reference as it stands; an expandable
+        // text is not the browser's command at all.
+        BrowserCase{"EnvironmentReference", Text{REG_SZ, "%ProgramFiles%\\Web\\web.exe -url \"%1\""},
+                    {"%ProgramFiles%\\Web\\web.exe"}},
         BrowserCase{"ExpandString", Text{REG_EXPAND_SZ, "%ProgramFiles%\\Web\\web.exe"}, {}},
+        BrowserCase{"NotText", Text{REG_BINARY, "C:\\Web\\web.exe"}, {}},
         BrowserCase{"Missing", std::nullopt, {}}),
     [](const auto &info) { return std::string(info.param.Name); });
 
@@ -110,9 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlayerCase{"NoDrive", Text{REG_SZ, "Tactra\\gesture.exe"}, {"Tactra\\ROVERCD.EXE"}},
         PlayerCase{"AnyType", Text{REG_BINARY, "D:\\T\\g.exe"}, {"D:\\T\\ROVERCD.EXE"}},
         PlayerCase{"ExpandString", Text{REG_EXPAND_SZ, "C:\\Tactra\\gesture.exe"}, {"C:\\Tactra\\ROVERCD.EXE"}},
-        // No folder says where the player is.
-        PlayerCase{"NoFolder", Text{REG_SZ, "gesture.exe"}, {}},
-        PlayerCase{"DriveOnly", Text{REG_SZ, "C:gesture.exe"}, {}},
+        // Without a folder the player is looked for where the gesture program was.
+        PlayerCase{"NoFolder", Text{REG_SZ, "gesture.exe"}, {"ROVERCD.EXE"}},
+        PlayerCase{"DriveOnly", Text{REG_SZ, "C:gesture.exe"}, {"C:ROVERCD.EXE"}},
+        PlayerCase{"Empty", Text{REG_SZ, ""}, {"ROVERCD.EXE"}},
         PlayerCase{"Missing", std::nullopt, {}}),
     [](const auto &info) { return std::string(info.param.Name); });
 
