@@ -127,7 +127,8 @@ PEPROCESS Machine::Start(PEPROCESS from, const std::string &commandLine) {
   ntsim::RunUntilIdle();
   auto launches = win32sim::Launches();
   if (launches.size() <= before) return nullptr;
-  PEPROCESS started = launches.back().Started;
+  // The program's own launch: what it started in turn comes after it.
+  PEPROCESS started = launches[before].Started;
   if (started != nullptr) programs_.push_back(started);
   Note(commandLine + (started ? " started" : " did not start"));
   return started;

@@ -27,6 +27,11 @@ bool KeyExists(const std::string &path);
 bool DeleteKey(const std::string &path);  // and everything below it
 std::vector<std::string> SubKeys(const std::string &path);
 std::vector<std::string> ValueNames(const std::string &path);
+// The class a key was made with (empty when none), and whether it was made
+// volatile; a restart (DropVolatileKeys) removes every volatile key.
+std::string KeyClass(const std::string &path);
+bool KeyIsVolatile(const std::string &path);
+void DropVolatileKeys();
 
 // Creates the key as needed. Strings are stored as UTF-16, with a terminating
 // zero unless `terminated` is false.

@@ -337,6 +337,32 @@ bool DeleteKey(const std::string &path) {
   return k && RemoveKey(k);
 }
 
+std::string KeyClass(const std::string &path) {
+  Key *k = Open(path, false);
+  return k ? k->Class : std::string();
+}
+
+bool KeyIsVolatile(const std::string &path) {
+  Key *k = Open(path, false);
+  return k && k->Volatile;
+}
+
+namespace {
+void DropVolatileBelow(Key *key) {
+  std::vector<Key *> gone;
+  for (auto &up : key->ChildOrder) {
+    Key *child = key->Children[up].get();
+    if (child->Volatile)
+      gone.push_back(child);
+    else
+      DropVolatileBelow(child);
+  }
+  for (Key *k : gone) RemoveKey(k);
+}
+}  // namespace
+
+void DropVolatileKeys() { DropVolatileBelow(g_store->Root.get()); }
+
 std::vector<std::string> SubKeys(const std::string &path) {
   std::vector<std::string> out;
   if (Key *k = Open(path, false))

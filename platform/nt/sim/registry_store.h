@@ -19,6 +19,8 @@ struct Key {
   std::vector<std::string> ChildOrder;                   // upper-cased, in creation order
   std::map<std::string, std::pair<std::string, registry::Value>> Values;  // by upper-cased name
   std::vector<std::string> ValueOrder;
+  std::string Class;      // as RegCreateKeyExA made it
+  bool Volatile = false;  // gone at the next restart
   std::string Path() const;
 };
 

@@ -80,4 +80,23 @@ struct IMalloc : public IUnknown {
 };
 typedef IMalloc *LPMALLOC;
 
+/* ---- Class objects of in-process servers --------------------------------------------- */
+
+extern "C" const IID IID_IClassFactory; /* {00000001-0000-0000-C000-000000000046} */
+
+#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
+#define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111L)
+#define E_UNEXPECTED ((HRESULT)0x8000FFFFL)
+#define SELFREG_E_CLASS ((HRESULT)0x80040201L)
+
+struct IClassFactory : public IUnknown {
+  STDMETHOD(CreateInstance)(IUnknown *pUnkOuter, REFIID riid, void **ppvObject) PURE;
+  STDMETHOD(LockServer)(BOOL fLock) PURE;
+};
+typedef IClassFactory *LPCLASSFACTORY;
+
+/* What an in-process server exports. */
+typedef HRESULT(STDMETHODCALLTYPE *LPFNGETCLASSOBJECT)(REFCLSID, REFIID, LPVOID *);
+typedef HRESULT(STDMETHODCALLTYPE *LPFNCANUNLOADNOW)(void);
+
 #endif /* _OBJBASE_H_ */

@@ -11,6 +11,7 @@
 #define _SHLOBJ_H_
 
 #include <objbase.h>
+#include <prsht.h>
 #include <shellapi.h>
 #include <windef.h>
 
@@ -68,6 +69,26 @@ SHSTDAPI_(HRESULT) SHGetSpecialFolderLocation(HWND hwndOwner, int nFolder, LPITE
 SHSTDAPI_(BOOL) SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR pszPath);
 
 #define SHGetPathFromIDList SHGetPathFromIDListA
+
+/* ---- Property-sheet extensions ------------------------------------------------------ */
+
+struct IDataObject;
+
+extern const IID IID_IShellExtInit;     /* {000214E8-0000-0000-C000-000000000046} */
+extern const IID IID_IShellPropSheetExt; /* {000214E9-0000-0000-C000-000000000046} */
+
+struct IShellExtInit : public IUnknown {
+  STDMETHOD(Initialize)(LPCITEMIDLIST pidlFolder, IDataObject *pdtobj, HKEY hkeyProgID) PURE;
+};
+typedef IShellExtInit *LPSHELLEXTINIT;
+
+/* The page a control panel lets an extension replace, by the panel's own id. */
+typedef UINT EXPPS;
+struct IShellPropSheetExt : public IUnknown {
+  STDMETHOD(AddPages)(LPFNADDPROPSHEETPAGE pfnAddPage, LPARAM lParam) PURE;
+  STDMETHOD(ReplacePage)(EXPPS uPageID, LPFNADDPROPSHEETPAGE pfnReplaceWith, LPARAM lParam) PURE;
+};
+typedef IShellPropSheetExt *LPSHELLPROPSHEETEXT;
 
 }  // extern "C"
 

@@ -169,6 +169,8 @@ WINBASEAPI DECLSPEC_NORETURN VOID WINAPI ExitThread(DWORD dwExitCode);
 WINBASEAPI DECLSPEC_NORETURN VOID WINAPI ExitProcess(UINT uExitCode);
 WINBASEAPI DWORD WINAPI GetCurrentThreadId(VOID);
 WINBASEAPI DWORD WINAPI GetCurrentProcessId(VOID);
+/* A pseudo handle, (HANDLE)-1, that stands for the calling process. */
+WINBASEAPI HANDLE WINAPI GetCurrentProcess(VOID);
 WINBASEAPI VOID WINAPI Sleep(DWORD dwMilliseconds);
 WINBASEAPI BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 /* Thread priorities relative to the process's class. */
@@ -238,6 +240,12 @@ WINBASEAPI VOID WINAPI SetLastError(DWORD dwErrCode);
  * bytes is never bad. */
 WINBASEAPI BOOL WINAPI IsBadReadPtr(CONST VOID *lp, UINT_PTR ucb);
 WINBASEAPI BOOL WINAPI IsBadWritePtr(LPVOID lp, UINT_PTR ucb);
+
+/* ---- Interlocked arithmetic ------------------------------------------------------- */
+
+/* The value after the change; the same calls the kernel gives drivers. */
+WINBASEAPI LONG WINAPI InterlockedIncrement(LONG volatile *lpAddend);
+WINBASEAPI LONG WINAPI InterlockedDecrement(LONG volatile *lpAddend);
 
 /* ---- Critical sections -------------------------------------------------------------- */
 
@@ -321,6 +329,13 @@ WINBASEAPI int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
 #define GetModuleHandle GetModuleHandleA
 #define GetModuleFileName GetModuleFileNameA
 #define OutputDebugString OutputDebugStringA
+
+/* Files by name, and the Windows folder. */
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+WINBASEAPI DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName);
+WINBASEAPI UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
+#define GetFileAttributes GetFileAttributesA
+#define GetWindowsDirectory GetWindowsDirectoryA
 
 #ifdef __cplusplus
 }

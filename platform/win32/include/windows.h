@@ -12,8 +12,12 @@
 
 #include <windef.h>
 #include <winbase.h>
+#include <fileapi.h>
+#include <sysinfoapi.h>
+#include <winver.h>
 #include <winerror.h>
 #include <winreg.h>
+#include <securitybaseapi.h>
 #include <winresrc.h>
 #include <wingdi.h>
 #include <winuser.h>

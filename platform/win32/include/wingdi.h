@@ -34,6 +34,71 @@ extern "C" {
 
 WINGDIAPI HGDIOBJ WINAPI GetStockObject(int i);
 
+/* A device-independent bitmap's header and colour table, as a .bmp file
+ * and a bitmap resource hold them. */
+#define BI_RGB 0L
+
+typedef struct tagBITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight; /* positive: the bottom row first */
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+} BITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+
+typedef struct tagRGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+} RGBQUAD;
+
+_SIM_STATIC_ASSERT(sizeof(BITMAPINFOHEADER) == 40 && sizeof(RGBQUAD) == 4, "bitmap records");
+
+/* ---- Device contexts, pens, brushes and bitmaps -------------------------------------------- */
+
+DECLARE_HANDLE(HPEN);
+DECLARE_HANDLE(HBITMAP);
+
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(rgb) ((BYTE)(rgb))
+#define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
+#define GetBValue(rgb) ((BYTE)((rgb) >> 16))
+
+#define CLR_INVALID 0xFFFFFFFF
+
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_NULL 5
+
+/* BitBlt's raster operations. */
+#define SRCCOPY (DWORD)0x00CC0020
+#define SRCPAINT (DWORD)0x00EE0086
+#define SRCAND (DWORD)0x008800C6
+#define SRCINVERT (DWORD)0x00660046
+#define BLACKNESS (DWORD)0x00000042
+#define WHITENESS (DWORD)0x00FF0062
+
+WINGDIAPI HDC WINAPI CreateCompatibleDC(HDC hdc);
+WINGDIAPI BOOL WINAPI DeleteDC(HDC hdc);
+WINGDIAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+WINGDIAPI HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
+WINGDIAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+WINGDIAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
+WINGDIAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
+WINGDIAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
+WINGDIAPI BOOL WINAPI LineTo(HDC hdc, int x, int y);
+WINGDIAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
+WINGDIAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1,
+                             DWORD rop);
+WINGDIAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
+
 #ifdef __cplusplus
 }
 #endif

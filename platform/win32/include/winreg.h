@@ -33,6 +33,7 @@ WINADVAPI LONG APIENTRY RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 WINADVAPI LONG APIENTRY RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcName,
                                       LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcClass,
                                       PFILETIME lpftLastWriteTime);
+WINADVAPI LONG APIENTRY RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName);
 WINADVAPI LONG APIENTRY RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName,
                                       LPDWORD lpcValueName, LPDWORD lpReserved, LPDWORD lpType,
                                       LPBYTE lpData, LPDWORD lpcbData);
@@ -46,6 +47,7 @@ WINADVAPI LONG APIENTRY RegCloseKey(HKEY hKey);
 #define RegDeleteValue RegDeleteValueA
 #define RegDeleteKey RegDeleteKeyA
 #define RegEnumKeyEx RegEnumKeyExA
+#define RegEnumKey RegEnumKeyA
 #define RegEnumValue RegEnumValueA
 
 #ifdef __cplusplus

@@ -173,6 +173,7 @@ Desktop &D() {
     g_desktop->Shape = ArrowCursor();
     BuildExports(g_desktop->Exports);
     RegisterSystemClasses();
+    RegisterDialogClasses();
   }
   return *g_desktop;
 }
@@ -568,10 +569,21 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
       break;
   }
   if (show && !was) {
-    RECT client = ClientRectOf(*w);
-    if (!IsRectEmpty(&client)) {
-      w->NeedsPaint = true;
-      if (Queue *q = QueueOf(w->Thread)) Wake(*q);
+    // What the window uncovers, its visible children included, is painted anew.
+    std::vector<HWND> exposed{hWnd};
+    while (!exposed.empty()) {
+      Window *x = Find(exposed.back());
+      exposed.pop_back();
+      if (x == nullptr) continue;
+      RECT client = ClientRectOf(*x);
+      if (!IsRectEmpty(&client)) {
+        x->NeedsPaint = true;
+        if (Queue *q = QueueOf(x->Thread)) Wake(*q);
+      }
+      for (HWND c : x->Children) {
+        Window *child = Find(c);
+        if (child != nullptr && (child->Style & WS_VISIBLE)) exposed.push_back(c);
+      }
     }
   }
   if (!show && D().Foreground == hWnd) D().Foreground = nullptr;

@@ -220,7 +220,10 @@ void Wake(Queue &q);
 void PurgeMessagesFor(HWND window);
 // Runs the calling thread's message loop until `done` holds; false when
 // WM_QUIT came first (it is posted again for the loop outside).
-bool ModalLoop(const std::function<bool()> &done, const std::function<LONGLONG()> &deadline);
+// `filter`, when given, sees each message first and keeps it from dispatch by
+// returning true (a dialog's keyboard handling).
+bool ModalLoop(const std::function<bool()> &done, const std::function<LONGLONG()> &deadline,
+               const std::function<bool(MSG &)> &filter = {});
 
 // ---- Input (input.cpp) ----
 void RecordCursor(CursorMove::Source from);
@@ -231,8 +234,13 @@ void BuildExports(std::map<std::string, void *> &exports);
 // ---- Painting (desktop_paint.cpp) ----
 HCURSOR ArrowCursor();
 
+// ---- Mouse messages (mouse_messages.cpp) ----
+void MouseMoved();
+void LeftButtonChanged(bool down);
+
 // ---- Scroll bars (scrollbars.cpp) ----
 void RegisterSystemClasses();  // the ScrollBar control
+void RegisterDialogClasses();  // the Button and Static controls (dialogs.cpp)
 // The left button went down or up, or the cursor moved: the system's
 // tracking of the scroll bar under it.
 void ScrollBarButton(bool down);

@@ -149,6 +149,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
   DWORD injected = ERROR_SUCCESS;
   if (lpFileName && TakeOpenFault(process, name, &injected))
     SetLastError(injected);
+  else if (lpFileName && IsDiskPath(name))
+    handle = OpenDiskFile(lpFileName, dwDesiredAccess, dwCreationDisposition);
   else
     handle = Open(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition,
                   dwFlagsAndAttributes);

@@ -172,7 +172,10 @@ void Mouse(DWORD flags, LONG dx, LONG dy, DWORD data, CursorMove::Source from) {
   bool leftWasDown = IsDown(VK_LBUTTON);
   if (flags & MOUSEEVENTF_LEFTDOWN) Press(VK_LBUTTON, true);
   if (flags & MOUSEEVENTF_LEFTUP) Press(VK_LBUTTON, false);
-  if (IsDown(VK_LBUTTON) != leftWasDown) ScrollBarButton(!leftWasDown);
+  if (IsDown(VK_LBUTTON) != leftWasDown) {
+    ScrollBarButton(!leftWasDown);
+    LeftButtonChanged(!leftWasDown);
+  }
   if (flags & MOUSEEVENTF_RIGHTDOWN) Press(VK_RBUTTON, true);
   if (flags & MOUSEEVENTF_RIGHTUP) Press(VK_RBUTTON, false);
   if (flags & MOUSEEVENTF_MIDDLEDOWN) Press(VK_MBUTTON, true);
@@ -231,6 +234,7 @@ void ClampCursor() {
 void RecordCursor(CursorMove::Source from) {
   D().CursorLog.push_back({from, ntsim::Now(), D().Cursor, CurrentProcessId()});
   ScrollBarCursorMoved();
+  MouseMoved();
 }
 
 }  // namespace win32sim::impl

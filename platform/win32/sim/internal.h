@@ -52,5 +52,11 @@ const std::map<std::string, void *> &User32Exports();
 // An injected failure of `point` for the calling process falls due now
 // (faults.cpp); `error` is what the call reports.
 bool TakeCallFault(CallFault point, DWORD *error);
+// filesystem.cpp: a name that is not "\\.\", "\\?\" or a share is a file
+// of the simulated disk.
+bool IsDiskPath(const std::string &name);
+HANDLE OpenDiskFile(LPCSTR lpFileName, DWORD access, DWORD disposition);
+// True when `h` was an open file of the disk, now closed.
+bool CloseDiskHandle(HANDLE h);
 
 }  // namespace win32sim::impl

@@ -23,6 +23,14 @@ struct ImageFile {
   bool Program = false;              // it has a WinMain
   std::vector<std::string> Exports;  // sorted: Exports[i] has ordinal i + 1
   ULONG ResourceAddress = 0;         // of the ".rsrc" section, from the image's base; 0 if none
+  ULONG ResourceDirectory = 0;       // of the ".rsrcdir" section (dialogs, bitmaps); 0 if none
+  ULONG LanguageStrings = 0;         // of the ".rsrclang" section (strings per language); 0 if none
+  // The ".shared" section, one region for every mapping of the image (as a
+  // Windows image's section marked shared is): from the image's base, its
+  // size (0 if none) and the file's contents of it.
+  ULONG SharedAddress = 0;
+  ULONG SharedSize = 0;
+  std::vector<char> SharedInitial;
 };
 
 using DllEntry = BOOL(WINAPI *)(HINSTANCE, DWORD, LPVOID);
@@ -40,6 +48,7 @@ struct Module {
   int CopyFd = -1;     // a private copy's file, or -1 when the image file itself is mapped
   DllEntry Entry = nullptr;
   bool Attached = false;  // DllMain has had DLL_PROCESS_ATTACH
+  bool MapsShared = false;  // its ".shared" section is the image's shared region
 };
 
 struct OpenFault {
@@ -84,6 +93,12 @@ struct Kernel32State {
   // Images, by upper-case file name; null when the folder has none of that name.
   std::map<std::string, std::unique_ptr<ImageFile>> Images;
   std::map<std::string, int> MappedFiles;  // host paths mapped as themselves, by mappings
+  // Each image's shared region while any process maps the image, by host path.
+  struct SharedRegion {
+    int Fd = -1;
+    int Mappings = 0;
+  };
+  std::map<std::string, SharedRegion> SharedRegions;
   std::map<std::string, std::string> InstallFolders;  // upper-case file name -> folder
   std::map<std::string, std::map<UINT, std::string>> ModuleStrings;
   std::map<std::string, DWORD> LoadFaults;
@@ -122,6 +137,9 @@ Module *AddProgramModule(PEPROCESS process, const std::string &fileName, const s
 Module *MapProgram(const ImageFile &image, const std::string &fileName, const std::string &path,
                    DWORD *error);
 void *ModuleSymbol(const Module &module, const char *name);
+// A resource of a module of the calling process (null: its program) from
+// the image's resource directory; null when there is none.
+const RESOURCEENTRY *FindModuleResource(HINSTANCE instance, LPCSTR type, LPCSTR name);
 // ExitProcess: the process's other threads end, then its libraries hear of it.
 void DetachAtExit(PEPROCESS process);
 void UnloadModules(PEPROCESS process);

@@ -210,6 +210,19 @@ std::unique_ptr<ImageFile> ReadImage(const std::string &hostPath, const std::str
   for (const Elf32_Shdr &section : sections) {
     if (StringAt(data, sections[eh.e_shstrndx], section.sh_name) == ".rsrc")
       image->ResourceAddress = section.sh_addr;
+    if (StringAt(data, sections[eh.e_shstrndx], section.sh_name) == ".rsrcdir")
+      image->ResourceDirectory = section.sh_addr;
+    if (StringAt(data, sections[eh.e_shstrndx], section.sh_name) == ".rsrclang")
+      image->LanguageStrings = section.sh_addr;
+    if (StringAt(data, sections[eh.e_shstrndx], section.sh_name) == ".shared" &&
+        section.sh_type == SHT_PROGBITS && section.sh_size > 0) {
+      image->SharedAddress = section.sh_addr;
+      image->SharedSize = section.sh_size;
+      if (section.sh_offset > data.size() || data.size() - section.sh_offset < section.sh_size)
+        return nullptr;
+      image->SharedInitial.assign(data.begin() + section.sh_offset,
+                                  data.begin() + section.sh_offset + section.sh_size);
+    }
     if (section.sh_type != SHT_DYNSYM || section.sh_link >= sections.size()) continue;
     const Elf32_Shdr &names = sections[section.sh_link];
     for (size_t i = 1; i < section.sh_size / sizeof(Elf32_Sym); ++i) {
@@ -261,6 +274,9 @@ void *MapCopy(const std::string &hostPath, const std::string &fileName, int *fd)
   return dl;
 }
 
+bool MapShared(Module &m);
+void Unmap(Module &m);
+
 bool Map(Module &m, DWORD *error) {
   const std::string &path = m.Image->HostPath;
   Kernel32State &k = K();
@@ -288,11 +304,64 @@ bool Map(Module &m, DWORD *error) {
     return false;
   }
   m.Handle = reinterpret_cast<HMODULE>(map->l_addr);
+  if (!MapShared(m)) {
+    Unmap(m);
+    *error = ERROR_BAD_EXE_FORMAT;
+    return false;
+  }
   return true;
+}
+
+// Puts the image's one shared region over this mapping's ".shared" pages;
+// the region starts from the file's contents when no process maps the image.
+// The section must be whole pages of its own, or sharing it would share its
+// neighbours too: such an image does not load.
+bool MapShared(Module &m) {
+  const ImageFile &image = *m.Image;
+  if (image.SharedSize == 0) return true;
+  ULONG page = ULONG(sysconf(_SC_PAGESIZE));
+  if (image.SharedAddress % page != 0 || image.SharedSize % page != 0) {
+    ntsim::AppendDebugOutput("win32 loader: " + image.FileName +
+                             ": its .shared section is not whole pages of its own");
+    return false;
+  }
+  Kernel32State::SharedRegion &region = K().SharedRegions[image.HostPath];
+  if (region.Fd < 0) {
+    region.Fd = memfd_create((image.FileName + " shared").c_str(), MFD_CLOEXEC);
+    if (region.Fd < 0 || ftruncate(region.Fd, off_t(image.SharedSize)) != 0 ||
+        pwrite(region.Fd, image.SharedInitial.data(), image.SharedInitial.size(), 0) !=
+            ssize_t(image.SharedInitial.size())) {
+      if (region.Fd >= 0) close(region.Fd);
+      K().SharedRegions.erase(image.HostPath);
+      return false;
+    }
+  }
+  void *at = reinterpret_cast<char *>(m.Handle) + image.SharedAddress;
+  if (mmap(at, image.SharedSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, region.Fd, 0) !=
+      at) {
+    if (region.Mappings == 0) {
+      close(region.Fd);
+      K().SharedRegions.erase(image.HostPath);
+    }
+    return false;
+  }
+  region.Mappings++;
+  m.MapsShared = true;
+  return true;
+}
+
+void UnmapShared(Module &m) {
+  if (!m.MapsShared) return;
+  m.MapsShared = false;
+  auto it = K().SharedRegions.find(m.Image->HostPath);
+  if (it == K().SharedRegions.end() || --it->second.Mappings > 0) return;
+  close(it->second.Fd);
+  K().SharedRegions.erase(it);
 }
 
 void Unmap(Module &m) {
   if (m.Dl == nullptr) return;
+  UnmapShared(m);
   dlclose(m.Dl);
   m.Dl = nullptr;
   if (m.CopyFd >= 0) {
@@ -402,6 +471,25 @@ DWORD CopyOut(const std::string &text, LPSTR buffer, DWORD size) {
   return DWORD(text.size());
 }
 
+// A string of the image's per-language tables, in the order FindResource
+// tries languages: the user's (here the system's), its primary language,
+// neutral, then US English.
+const char *LanguageStringOf(const Module &m, UINT id) {
+  if (m.Image == nullptr || m.Image->LanguageStrings == 0 || m.Dl == nullptr) return nullptr;
+  auto *table = reinterpret_cast<const RESOURCESTRINGLANG *>(
+      reinterpret_cast<const char *>(m.Handle) + m.Image->LanguageStrings);
+  WORD user = GetSystemDefaultLangID();
+  auto find = [&](auto matches) -> const char * {
+    for (auto *r = table; r->lpszText; ++r)
+      if (r->uID == id && matches(r->wLanguage)) return r->lpszText;
+    return nullptr;
+  };
+  if (const char *s = find([&](WORD l) { return l == user; })) return s;
+  if (const char *s = find([&](WORD l) { return PRIMARYLANGID(l) == PRIMARYLANGID(user); })) return s;
+  if (const char *s = find([](WORD l) { return l == LANG_NEUTRAL; })) return s;
+  return find([](WORD l) { return l == 0x0409; });
+}
+
 const RESOURCESTRING *StringTableOf(const Module &m) {
   if (m.Image == nullptr || m.Image->ResourceAddress == 0 || m.Dl == nullptr) return nullptr;
   return reinterpret_cast<const RESOURCESTRING *>(reinterpret_cast<const char *>(m.Handle) +
@@ -411,6 +499,21 @@ const RESOURCESTRING *StringTableOf(const Module &m) {
 }  // namespace
 
 namespace win32sim::impl {
+
+const RESOURCEENTRY *FindModuleResource(HINSTANCE instance, LPCSTR type, LPCSTR name) {
+  Module *m = BuiltInAt(instance) ? nullptr : OwnModule(instance);
+  if (m == nullptr || m->Image == nullptr || m->Image->ResourceDirectory == 0 || m->Dl == nullptr)
+    return nullptr;
+  auto same = [](LPCSTR a, LPCSTR b) {
+    if (IS_INTRESOURCE(a) || IS_INTRESOURCE(b)) return a == b;
+    return lstrcmpiA(a, b) == 0;
+  };
+  for (auto *r = reinterpret_cast<const RESOURCEENTRY *>(reinterpret_cast<const char *>(m->Handle) +
+                                                         m->Image->ResourceDirectory);
+       r->lpType != nullptr; ++r)
+    if (same(r->lpType, type) && same(r->lpName, name)) return r;
+  return nullptr;
+}
 
 const ImageFile *FindImage(const std::string &fileName) {
   Kernel32State &k = K();
@@ -702,6 +805,12 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
   if (set != K().ModuleStrings.end()) {
     auto s = set->second.find(uID);
     if (s != set->second.end()) text = &s->second;
+  }
+  if (text == nullptr) {
+    if (const char *s = LanguageStringOf(*m, uID)) {
+      own = s;
+      text = &own;
+    }
   }
   if (text == nullptr) {
     for (const RESOURCESTRING *r = StringTableOf(*m); r && r->lpszText; ++r) {

@@ -348,7 +348,8 @@ void PostInput(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   Wake(*q);
 }
 
-bool ModalLoop(const std::function<bool()> &done, const std::function<LONGLONG()> &deadline) {
+bool ModalLoop(const std::function<bool()> &done, const std::function<LONGLONG()> &deadline,
+               const std::function<bool(MSG &)> &filter) {
   Queue &q = MyQueue();
   for (;;) {
     MSG m;
@@ -359,6 +360,7 @@ bool ModalLoop(const std::function<bool()> &done, const std::function<LONGLONG()
         q.QuitCode = int(m.wParam);
         return false;
       }
+      if (filter && filter(m)) continue;
       TranslateMessage(&m);
       DispatchMessageA(&m);
       continue;

@@ -178,8 +178,6 @@ LONG APIENTRY RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR 
                               LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
                               LPDWORD lpdwDisposition) {
   UNREFERENCED_PARAMETER(Reserved);
-  UNREFERENCED_PARAMETER(lpClass);
-  UNREFERENCED_PARAMETER(dwOptions);  // the store keeps every key
   UNREFERENCED_PARAMETER(lpSecurityAttributes);
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
@@ -194,6 +192,11 @@ LONG APIENTRY RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR 
     reg::Key *next = reg::Child(key, part, false);
     created = next == nullptr;
     key = created ? reg::Child(key, part, true) : next;
+    // Keys made on the way take the new key's options, as on Windows.
+    if (created) {
+      key->Volatile = (dwOptions & REG_OPTION_VOLATILE) != 0;
+      if (&part == &parts.back() && lpClass) key->Class = lpClass;
+    }
   }
   if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *phkResult = NewHandle(key->Path(), samDesired);
@@ -272,9 +275,12 @@ LONG APIENTRY RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcN
   if (name.size() + 1 > *lpcName) return ERROR_MORE_DATA;
   std::memcpy(lpName, name.c_str(), name.size() + 1);
   *lpcName = DWORD(name.size());
-  // Keys have no class here.
-  if (lpClass && lpcClass && *lpcClass > 0) lpClass[0] = 0;
-  if (lpcClass) *lpcClass = 0;
+  const std::string &keyClass = std::next(key->Children.begin(), dwIndex)->second->Class;
+  if (lpClass && lpcClass && (*lpcClass > 0 || !keyClass.empty())) {
+    if (keyClass.size() + 1 > *lpcClass) return ERROR_MORE_DATA;
+    std::memcpy(lpClass, keyClass.c_str(), keyClass.size() + 1);
+  }
+  if (lpcClass) *lpcClass = DWORD(keyClass.size());
   if (lpftLastWriteTime) {
     // The store keeps no times: every key reads as written now.
     LARGE_INTEGER now;
@@ -283,6 +289,11 @@ LONG APIENTRY RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcN
     lpftLastWriteTime->dwHighDateTime = DWORD(now.HighPart);
   }
   return ERROR_SUCCESS;
+}
+
+LONG APIENTRY RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
+  DWORD size = cchName;
+  return RegEnumKeyExA(hKey, dwIndex, lpName, &size, nullptr, nullptr, nullptr, nullptr);
 }
 
 LONG APIENTRY RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcValueName,

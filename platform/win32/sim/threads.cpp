@@ -196,6 +196,7 @@ BOOL WINAPI ResetEvent(HANDLE hEvent) {
 }
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
+  if (CloseDiskHandle(hObject)) return TRUE;
   NTSTATUS status = NtClose(hObject);
   if (NT_SUCCESS(status)) return TRUE;
   SetLastErrorFromStatus(status);
