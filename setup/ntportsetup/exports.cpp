@@ -4,14 +4,19 @@
 
 #define NTPORTSETUP_API extern "C" __declspec(dllexport)
 
-HINSTANCE g_instance = nullptr;
-
 LONG shutdown_prompt(HWND window);
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)reserved;
-  if (reason == DLL_PROCESS_ATTACH) g_instance = instance;
-  return reason == DLL_PROCESS_ATTACH || reason == DLL_PROCESS_DETACH;
+  if (reason == DLL_PROCESS_ATTACH) {
+    g_instance = instance;
+    return BindSetupApi();
+  }
+  if (reason == DLL_PROCESS_DETACH) {
+    UnbindSetupApi();
+    return TRUE;
+  }
+  return FALSE;
 }
 
 // Prepares the machine for the touchpad's NT 4 drivers, once per restart.

@@ -68,3 +68,7 @@ constexpr UINT IDS_CANNOT_SHUTDOWN_TEXT = 5;
 constexpr UINT IDS_SHUTDOWN_QUESTION_EDITION = 6;
 
 extern HINSTANCE g_instance;
+
+// SETUPAPI.DLL's entry points, bound at load (setupapibinding.cpp).
+bool BindSetupApi();
+void UnbindSetupApi();

@@ -4,6 +4,8 @@
 
 #include "ntportsetup.h"
 
+HINSTANCE g_instance = nullptr;
+
 namespace {
 
 // A string that cannot be loaded reads "<NULL>".

@@ -24,6 +24,9 @@ struct Device {
   std::optional<std::pair<DWORD, std::string>> UpperFilters;
   // Installing a driver on it asks for a restart (DI_NEEDREBOOT).
   bool NeedsReboot = false;
+  // SPDRP_DEVICEDESC and SPDRP_MFG.
+  std::string Description;
+  std::string Manufacturer;
 };
 
 // What the stand-ins did to a device.
@@ -33,11 +36,15 @@ struct DeviceState {
   bool Enabled = true;
   std::string InstalledInf;      // the INF its driver was last installed from
   std::string InstalledSection;  // empty when newdev installed it
+  bool Registered = true;        // false for a new device not yet registered
+  std::string DriverKey;         // under HKLM, once SetupDiCreateDevRegKeyA made it
 };
 
 // A present device of the machine; returns its device instance handle.
 DWORD AddDevice(const Device &device);
 std::optional<DeviceState> StateOf(const std::string &instanceId);
+// The device as the stand-ins now describe it (a new device's too).
+std::optional<Device> DeviceOf(const std::string &instanceId);
 
 // A setup class the system knows by name.
 void AddClass(const std::string &name, const GUID &guid);

@@ -206,6 +206,27 @@ WINSETUPAPI BOOL WINAPI SetupInstallFromInfSectionA(HWND Owner, HINF InfHandle, 
                                                     PSP_FILE_CALLBACK_A MsgHandler, PVOID Context,
                                                     HDEVINFO DeviceInfoSet,
                                                     PSP_DEVINFO_DATA DeviceInfoData);
+/* What an INF says of itself: its style, and its [Version] section as the
+ * version data that SetupQueryInfVersionInformationA reads. */
+typedef struct _SP_INF_INFORMATION {
+  DWORD InfStyle;
+  DWORD InfCount;
+  BYTE VersionData[1];
+} SP_INF_INFORMATION, *PSP_INF_INFORMATION;
+
+#define INFINFO_INF_SPEC_IS_HINF 1
+#define INFINFO_INF_NAME_IS_ABSOLUTE 2
+
+WINSETUPAPI BOOL WINAPI SetupGetInfInformationA(LPCVOID InfSpec, DWORD SearchControl,
+                                                PSP_INF_INFORMATION ReturnBuffer,
+                                                DWORD ReturnBufferSize, PDWORD RequiredSize);
+/* With a null Key, every key and value of [Version] as consecutive strings
+ * ending with an empty one. */
+WINSETUPAPI BOOL WINAPI SetupQueryInfVersionInformationA(PSP_INF_INFORMATION InfInformation,
+                                                         UINT InfIndex, PCSTR Key,
+                                                         PSTR ReturnBuffer,
+                                                         DWORD ReturnBufferSize,
+                                                         PDWORD RequiredSize);
 WINSETUPAPI BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR OEMSourceMediaLocation,
                                          DWORD OEMSourceMediaType, DWORD CopyStyle,
                                          PSTR DestinationInfFileName,
@@ -302,6 +323,36 @@ WINSETUPAPI BOOL WINAPI SetupDiGetDriverInfoDetailA(HDEVINFO DeviceInfoSet,
 WINSETUPAPI BOOL WINAPI SetupDiDestroyDriverInfoList(HDEVINFO DeviceInfoSet,
                                                      PSP_DEVINFO_DATA DeviceInfoData,
                                                      DWORD DriverType);
+
+/* New devices and their drivers. */
+#define DI_SHOWCOMPAT 0x00000002
+#define DI_SHOWCLASS 0x00000004
+#define DI_DIDCOMPAT 0x00000010
+#define DI_DIDCLASS 0x00000020
+#define DI_COMPAT_FROM_CLASS 0x00080000
+#define DI_FLAGSEX_DIDINFOLIST 0x00000010
+#define DICD_GENERATE_ID 0x00000001
+#define DICD_INHERIT_CLASSDRVS 0x00000002
+#define ERROR_DEVINST_ALREADY_EXISTS SETUP_ERROR(0x207)
+#define ERROR_DEVINFO_NOT_REGISTERED SETUP_ERROR(0x208)
+typedef DWORD(CALLBACK *PSP_DETSIG_CMPPROC)(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA NewDeviceData,
+                                            PSP_DEVINFO_DATA ExistingDeviceData,
+                                            PVOID CompareContext);
+WINSETUPAPI BOOL WINAPI SetupDiRegisterDeviceInfo(HDEVINFO DeviceInfoSet,
+                                                  PSP_DEVINFO_DATA DeviceInfoData, DWORD Flags,
+                                                  PSP_DETSIG_CMPPROC CompareProc,
+                                                  PVOID CompareContext,
+                                                  PSP_DEVINFO_DATA DupDeviceInfoData);
+WINSETUPAPI HKEY WINAPI SetupDiCreateDevRegKeyA(HDEVINFO DeviceInfoSet,
+                                                PSP_DEVINFO_DATA DeviceInfoData, DWORD Scope,
+                                                DWORD HwProfile, DWORD KeyType, HINF InfHandle,
+                                                PCSTR InfSectionName);
+WINSETUPAPI BOOL WINAPI SetupDiSetSelectedDriverA(HDEVINFO DeviceInfoSet,
+                                                  PSP_DEVINFO_DATA DeviceInfoData,
+                                                  PSP_DRVINFO_DATA_A DriverInfoData);
+WINSETUPAPI BOOL WINAPI SetupDiGetClassDescriptionA(CONST GUID *ClassGuid, PSTR ClassDescription,
+                                                    DWORD ClassDescriptionSize,
+                                                    PDWORD RequiredSize);
 
 /* Classes. */
 WINSETUPAPI BOOL WINAPI SetupDiGetINFClassA(PCSTR InfName, LPGUID ClassGuid, PSTR ClassName,

@@ -46,6 +46,10 @@ struct SetMember {
 struct DeviceSet {
   GUID Class{};
   std::vector<SetMember> Members;
+  // The set's own install parameters and class drivers (devinstall.cpp);
+  // ListSelected 0 once the first of them was selected.
+  SetMember List{};
+  int ListSelected = -1;
   SetMember *Member(DWORD devInst);
 };
 

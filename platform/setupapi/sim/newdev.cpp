@@ -3,7 +3,14 @@
 #define WINNEWDEVAPI __attribute__((visibility("default")))
 #include <newdev.h>
 
+#include <winresrc.h>
+
 #include "internal.h"
+
+// The wording setup programs borrow for installing drivers.
+BEGIN_STRINGTABLE
+  STRINGTABLE_ENTRY(2079, "Please wait while the drivers for your hardware are installed.")
+END_STRINGTABLE
 
 using namespace setupsim;
 using namespace setupsim::impl;

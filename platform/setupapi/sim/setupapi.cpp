@@ -4,9 +4,11 @@
 #define WINSETUPAPI __attribute__((visibility("default")))
 #include <setupapi.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
+#include "devinstall.h"
 #include "filesim.h"
 #include "internal.h"
 
@@ -192,6 +194,75 @@ BOOL WINAPI SetupGetStringFieldA(PINFCONTEXT Context, DWORD FieldIndex, PSTR Ret
   return CopyString(line.Fields[FieldIndex - 1], ReturnBuffer, ReturnBufferSize, RequiredSize);
 }
 
+// The version data is the [Version] section's keys and values, in order,
+// each NUL-terminated, with an empty string at the end.
+BOOL WINAPI SetupGetInfInformationA(LPCVOID InfSpec, DWORD SearchControl,
+                                    PSP_INF_INFORMATION ReturnBuffer, DWORD ReturnBufferSize,
+                                    PDWORD RequiredSize) {
+  if (!Enter("SetupGetInfInformationA")) return FALSE;
+  std::unique_ptr<Inf> read;
+  const Inf *inf = nullptr;
+  if (SearchControl == INFINFO_INF_SPEC_IS_HINF) {
+    inf = InfOf(const_cast<HINF>(InfSpec));
+  } else if (SearchControl == INFINFO_INF_NAME_IS_ABSOLUTE && InfSpec) {
+    DWORD error = ERROR_SUCCESS;
+    read = ReadInf(static_cast<const char *>(InfSpec), &error);
+    if (read == nullptr) return Fail(error);
+    inf = read.get();
+  } else {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  if (inf == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  std::string data;
+  if (const InfSection *version = inf->Find("Version"))
+    for (auto &line : version->Lines) {
+      if (line.Key.empty()) continue;
+      std::string value;
+      for (size_t i = 0; i < line.Fields.size(); ++i) value += (i ? "," : "") + line.Fields[i];
+      data += line.Key + '\0' + value + '\0';
+    }
+  data += '\0';
+  DWORD size = DWORD(offsetof(SP_INF_INFORMATION, VersionData) + data.size());
+  if (RequiredSize) *RequiredSize = size;
+  if (ReturnBuffer == nullptr) return ReturnBufferSize == 0 ? Succeed() : Fail(ERROR_INVALID_PARAMETER);
+  if (ReturnBufferSize < size) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  ReturnBuffer->InfStyle = INF_STYLE_WIN4;
+  ReturnBuffer->InfCount = 1;
+  std::memcpy(ReturnBuffer->VersionData, data.data(), data.size());
+  return Succeed();
+}
+
+BOOL WINAPI SetupQueryInfVersionInformationA(PSP_INF_INFORMATION InfInformation, UINT InfIndex,
+                                             PCSTR Key, PSTR ReturnBuffer, DWORD ReturnBufferSize,
+                                             PDWORD RequiredSize) {
+  if (!Enter("SetupQueryInfVersionInformationA", Key ? Key : "")) return FALSE;
+  if (InfInformation == nullptr || InfIndex >= InfInformation->InfCount)
+    return Fail(ERROR_INVALID_PARAMETER);
+  const char *p = reinterpret_cast<const char *>(InfInformation->VersionData);
+  std::string out;
+  if (Key == nullptr) {
+    const char *q = p;
+    while (*q) q += std::strlen(q) + 1;
+    out.assign(p, size_t(q - p) + 1);
+  } else {
+    bool found = false;
+    while (*p && !found) {
+      const char *value = p + std::strlen(p) + 1;
+      if (Upper(p) == Upper(Key)) {
+        out = std::string(value) + '\0';
+        found = true;
+      }
+      p = value + std::strlen(value) + 1;
+    }
+    if (!found) return Fail(ERROR_LINE_NOT_FOUND);
+  }
+  if (RequiredSize) *RequiredSize = DWORD(out.size());
+  if (ReturnBuffer == nullptr) return ReturnBufferSize == 0 ? Succeed() : Fail(ERROR_INVALID_PARAMETER);
+  if (ReturnBufferSize < out.size()) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(ReturnBuffer, out.data(), out.size());
+  return Succeed();
+}
+
 BOOL WINAPI SetupInstallFromInfSectionA(HWND, HINF, PCSTR SectionName, UINT, HKEY, PCSTR, UINT,
                                         PSP_FILE_CALLBACK_A, PVOID, HDEVINFO, PSP_DEVINFO_DATA) {
   Enter("SetupInstallFromInfSectionA", SectionName ? SectionName : "");
@@ -338,6 +409,7 @@ HDEVINFO WINAPI SetupDiGetClassDevsA(CONST GUID *ClassGuid, PCSTR Enumerator, HW
     std::string id = Upper(m.Description.InstanceId);
     if (!wanted.empty() && id.rfind(wanted + "\\", 0) != 0) continue;
     if ((Flags & DIGCF_PRESENT) && (!m.Description.Present || m.State.Removed)) continue;
+    if (!m.State.Registered) continue;
     if (!(Flags & DIGCF_ALLCLASSES) && ClassGuid) {
       SP_DEVINFO_DATA d{};
       FillDevice(m, &d);
@@ -381,11 +453,7 @@ BOOL WINAPI SetupDiOpenDeviceInfoA(HDEVINFO DeviceInfoSet, PCSTR DeviceInstanceI
   return Succeed();
 }
 
-BOOL WINAPI SetupDiCreateDeviceInfoA(HDEVINFO, PCSTR DeviceName, CONST GUID *, PCSTR, HWND, DWORD,
-                                     PSP_DEVINFO_DATA) {
-  Enter("SetupDiCreateDeviceInfoA", DeviceName ? DeviceName : "");
-  return Fail(ERROR_CALL_NOT_IMPLEMENTED);
-}
+// SetupDiCreateDeviceInfoA: devinstall.cpp.
 
 BOOL WINAPI SetupDiGetDeviceInstanceIdA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
                                         PSTR DeviceInstanceId, DWORD DeviceInstanceIdSize,
@@ -426,6 +494,14 @@ BOOL WINAPI SetupDiGetDeviceRegistryPropertyA(HDEVINFO DeviceInfoSet,
       data = f->second;
       break;
     }
+    case SPDRP_DEVICEDESC:
+    case SPDRP_MFG: {
+      const std::string &text = Property == SPDRP_MFG ? d.Manufacturer : d.Description;
+      if (text.empty()) return Fail(ERROR_INVALID_DATA);
+      type = REG_SZ;
+      data = text + '\0';
+      break;
+    }
     default:
       return Fail(ERROR_INVALID_DATA);
   }
@@ -437,11 +513,7 @@ BOOL WINAPI SetupDiGetDeviceRegistryPropertyA(HDEVINFO DeviceInfoSet,
   return Succeed();
 }
 
-BOOL WINAPI SetupDiSetDeviceRegistryPropertyA(HDEVINFO, PSP_DEVINFO_DATA DeviceInfoData, DWORD,
-                                              CONST BYTE *, DWORD) {
-  Enter("SetupDiSetDeviceRegistryPropertyA", "", DeviceInfoData ? DeviceInfoData->DevInst : 0);
-  return Fail(ERROR_CALL_NOT_IMPLEMENTED);
-}
+// SetupDiSetDeviceRegistryPropertyA: devinstall.cpp.
 
 BOOL WINAPI SetupDiGetDeviceInstallParamsA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
                                            PSP_DEVINSTALL_PARAMS_A DeviceInstallParams) {
@@ -464,6 +536,7 @@ BOOL WINAPI SetupDiSetDeviceInstallParamsA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_D
   std::snprintf(flags, sizeof flags, "0x%08X",
                 unsigned(DeviceInstallParams ? DeviceInstallParams->Flags : 0));
   if (!Enter("SetupDiSetDeviceInstallParamsA", flags, devInst)) return FALSE;
+  if (DeviceInfoData == nullptr) return SetListInstallParams(DeviceInfoSet, DeviceInstallParams);
   SetMember *m = MemberOf(DeviceInfoSet, DeviceInfoData, &device);
   if (m == nullptr) return FALSE;
   if (DeviceInstallParams == nullptr || DeviceInstallParams->cbSize != sizeof(SP_DEVINSTALL_PARAMS_A))
@@ -522,6 +595,9 @@ BOOL WINAPI SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HDEVINFO Devi
       if (m->Drivers.empty()) return Fail(ERROR_NO_DRIVER_SELECTED);
       device->State.InstalledInf = m->Drivers.front().InfPath;
       device->State.InstalledSection = m->Drivers.front().Section;
+      // The device takes its driver's description and maker.
+      device->Description.Description = m->Drivers.front().Description;
+      device->Description.Manufacturer = m->Drivers.front().Manufacturer;
       if (device->Description.NeedsReboot) m->Params.Flags |= DI_NEEDREBOOT;
       break;
     default:
@@ -586,6 +662,7 @@ BOOL WINAPI SetupDiBuildDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
   Machine *device = nullptr;
   DWORD devInst = DeviceInfoData ? DeviceInfoData->DevInst : 0;
   if (!Enter("SetupDiBuildDriverInfoList", "", devInst)) return FALSE;
+  if (DriverType == SPDIT_CLASSDRIVER) return BuildClassDriverList(DeviceInfoSet, DeviceInfoData);
   SetMember *m = MemberOf(DeviceInfoSet, DeviceInfoData, &device);
   if (m == nullptr) return FALSE;
   if (DriverType != SPDIT_COMPATDRIVER) return Fail(ERROR_INVALID_PARAMETER);

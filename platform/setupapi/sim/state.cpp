@@ -240,6 +240,12 @@ SETUPSIM_SHARED std::optional<DeviceState> StateOf(const std::string &instanceId
   return m->State;
 }
 
+SETUPSIM_SHARED std::optional<Device> DeviceOf(const std::string &instanceId) {
+  Machine *m = DeviceNamed(instanceId);
+  if (m == nullptr) return std::nullopt;
+  return m->Description;
+}
+
 SETUPSIM_SHARED void AddClass(const std::string &name, const GUID &guid) {
   St().Classes.emplace_back(Upper(name), guid);
 }

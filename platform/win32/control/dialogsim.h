@@ -85,6 +85,16 @@ std::optional<TrackbarInfo> InspectTrackbar(HWND trackbar);
 // TB_THUMBPOSITION and TB_ENDTRACK.
 void DragTrackbar(HWND trackbar, int position);
 
+// ---- Progress bars --------------------------------------------------------------------------
+
+struct ProgressInfo {
+  int Min, Max, Pos, Step;
+  std::vector<int> Positions;  // every position it moved to, in order
+};
+std::optional<ProgressInfo> InspectProgressBar(HWND progress);
+// The progress bars destroyed since boot, as each was at the end.
+std::vector<ProgressInfo> EndedProgressBars();
+
 // ---- Program files on the disk ----------------------------------------------------------------
 
 // The disk holds no files but those a test puts there; GetFileAttributesA

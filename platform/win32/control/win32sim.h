@@ -78,6 +78,11 @@ int ThreadPriority(PETHREAD thread);
 // OpenProcess would give one.
 HANDLE OpenProcessHandle(PEPROCESS holder, PEPROCESS target);
 
+// Until cleared, OpenProcess of `target` (null: any process) fails with
+// `error` when the access asked for has any bit of `access`.
+void FailOpenProcess(PEPROCESS target, DWORD access, DWORD error = ERROR_ACCESS_DENIED);
+void ClearOpenProcessFaults();
+
 // ---- Images: the system's libraries and programs ---------------------------------------------
 //
 // A library (touchpad.dll) or program (padagent.exe) is a shared object named

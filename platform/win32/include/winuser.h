@@ -880,6 +880,11 @@ WINUSERAPI INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplate
                                           LPARAM dwInitParam);
 #define DialogBoxA(hInstance, lpTemplate, hWndParent, lpDialogFunc) \
   DialogBoxParamA(hInstance, lpTemplate, hWndParent, lpDialogFunc, 0L)
+WINUSERAPI HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName,
+                                        HWND hWndParent, DLGPROC lpDialogFunc,
+                                        LPARAM dwInitParam);
+#define CreateDialogA(hInstance, lpName, hWndParent, lpDialogFunc) \
+  CreateDialogParamA(hInstance, lpName, hWndParent, lpDialogFunc, 0L)
 WINUSERAPI BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
 WINUSERAPI LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 WINUSERAPI BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
@@ -896,6 +901,8 @@ WINUSERAPI LONG WINAPI GetDialogBaseUnits(VOID);
 
 #define DialogBoxParam DialogBoxParamA
 #define DialogBox DialogBoxA
+#define CreateDialogParam CreateDialogParamA
+#define CreateDialog CreateDialogA
 #define DefDlgProc DefDlgProcA
 #define IsDialogMessage IsDialogMessageA
 #define SetDlgItemText SetDlgItemTextA

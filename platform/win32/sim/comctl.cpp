@@ -34,10 +34,18 @@ struct Trackbar {
   int Min = 0, Max = 100, Pos = 0;
 };
 
+struct ProgressBar {
+  HWND Window = nullptr;
+  int Min = 0, Max = 100, Pos = 0, Step = 10;
+  std::vector<int> Positions;  // every position it was set to, in order
+};
+
 struct ComctlState {
   std::string Mark;
   std::map<HWND, Toolbar> Toolbars;
   std::map<HWND, Trackbar> Trackbars;
+  std::map<HWND, ProgressBar> Progress;
+  std::vector<ProgressBar> EndedProgress;  // as each was when destroyed
 };
 
 ComctlState &Cc() {
@@ -301,11 +309,71 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(h, msg, wParam, lParam);
 }
 
+// A step past the end wraps to the start, as the control does.
+LRESULT CALLBACK ProgressProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    Cc().Progress[h] = ProgressBar{};
+    Cc().Progress[h].Window = h;
+    return 0;
+  }
+  auto it = Cc().Progress.find(h);
+  if (it == Cc().Progress.end()) return DefWindowProcA(h, msg, wParam, lParam);
+  ProgressBar &p = it->second;
+  auto clamp = [&p](int v) { return std::max(p.Min, std::min(v, p.Max)); };
+  auto moveTo = [&p](int v) {
+    int old = p.Pos;
+    p.Pos = v;
+    p.Positions.push_back(v);
+    return LRESULT(old);
+  };
+  switch (msg) {
+    case PBM_SETRANGE: {
+      LRESULT old = MAKELONG(WORD(p.Min), WORD(p.Max));
+      p.Min = LOWORD(lParam);
+      p.Max = HIWORD(lParam);
+      p.Pos = clamp(p.Pos);
+      return old;
+    }
+    case PBM_SETRANGE32: {
+      LRESULT old = MAKELONG(WORD(p.Min), WORD(p.Max));
+      p.Min = int(wParam);
+      p.Max = int(lParam);
+      p.Pos = clamp(p.Pos);
+      return old;
+    }
+    case PBM_SETPOS:
+      return moveTo(clamp(int(wParam)));
+    case PBM_DELTAPOS:
+      return moveTo(clamp(p.Pos + int(wParam)));
+    case PBM_SETSTEP: {
+      int old = p.Step;
+      p.Step = int(wParam);
+      return old;
+    }
+    case PBM_STEPIT: {
+      int next = p.Pos + p.Step;
+      if (next > p.Max) next = p.Min + (next - p.Max);
+      if (next < p.Min) next = p.Max - (p.Min - next);
+      return moveTo(clamp(next));
+    }
+    case PBM_GETPOS:
+      return p.Pos;
+    case WM_NCDESTROY:
+      Cc().EndedProgress.push_back(p);
+      Cc().Progress.erase(h);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcA(h, msg, wParam, lParam);
+}
+
 // The classes are the calling process's, as comctl32 registers them there.
 void RegisterControlClasses() {
   PEPROCESS process = PsGetCurrentProcess();
   const std::pair<const char *, WNDPROC> classes[] = {
-      {TOOLBARCLASSNAMEA, ToolbarProc}, {TRACKBAR_CLASSA, TrackbarProc}, {TOOLTIPS_CLASSA, ToolTipProc}};
+      {TOOLBARCLASSNAMEA, ToolbarProc}, {TRACKBAR_CLASSA, TrackbarProc}, {TOOLTIPS_CLASSA, ToolTipProc},
+      {PROGRESS_CLASSA, ProgressProc}};
   for (const auto &[name, proc] : classes) {
     bool have = false;
     for (const auto &c : D().Classes)
@@ -373,6 +441,19 @@ std::optional<TrackbarInfo> InspectTrackbar(HWND trackbar) {
 
 void DragTrackbar(HWND trackbar, int position) {
   PostMessageA(trackbar, kUserDrag, 0, LPARAM(position));
+}
+
+std::optional<ProgressInfo> InspectProgressBar(HWND progress) {
+  auto it = Cc().Progress.find(progress);
+  if (it == Cc().Progress.end()) return std::nullopt;
+  const ProgressBar &p = it->second;
+  return ProgressInfo{p.Min, p.Max, p.Pos, p.Step, p.Positions};
+}
+
+std::vector<ProgressInfo> EndedProgressBars() {
+  std::vector<ProgressInfo> out;
+  for (auto &p : Cc().EndedProgress) out.push_back({p.Min, p.Max, p.Pos, p.Step, p.Positions});
+  return out;
 }
 
 }  // namespace win32sim

@@ -7,6 +7,7 @@
 
 #include "desktop.h"
 #include "dialogsim.h"
+#include "filesim.h"
 #include "kernel32.h"
 
 using namespace win32sim;
@@ -24,6 +25,7 @@ constexpr int kSystemBaseX = 8, kSystemBaseY = 16;
 struct Dialog {
   DLGPROC Proc = nullptr;
   bool Ended = false;
+  bool Modeless = false;  // ends with its window, not with EndDialog's loop
   INT_PTR Result = 0;
   int BaseX = kSystemBaseX, BaseY = kSystemBaseY;
   size_t Record = 0;
@@ -63,7 +65,14 @@ HWND ParentOf(HWND h) {
 LRESULT CALLBACK DialogWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   Dialog *d = DialogOf(h);
   if (d == nullptr) return DefWindowProcA(h, msg, wParam, lParam);
-  return DefDlgProcA(h, msg, wParam, lParam);
+  LRESULT result = DefDlgProcA(h, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY && (d = DialogOf(h)) != nullptr && d->Modeless) {
+    DialogState &s = Dl();
+    if (d->Record < s.Records.size() && s.Records[d->Record].Closed < 0)
+      s.Records[d->Record].Closed = ntsim::Now();
+    s.Dialogs.erase(h);
+  }
+  return result;
 }
 
 void Notify(HWND control, WORD code) {
@@ -185,21 +194,23 @@ void RemoveFile(const std::string &path) { Dl().Files.erase(UpperCase(path)); }
 
 extern "C" {
 
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
-                               DLGPROC lpDialogFunc, LPARAM dwInitParam) {
-  Sweep();
-  if (ntsim::CurrentThread()->Adopted) {
-    ntsim::detail::Violate(rule::kWindowOnTestThread, "DialogBoxParamA");
-    return -1;
-  }
+}  // extern "C"
+
+namespace {
+
+// The dialog's window and controls from its template, after WM_INITDIALOG;
+// null when the template or a control cannot be made.
+HWND BuildDialog(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                 DLGPROC lpDialogFunc, LPARAM dwInitParam, bool modeless) {
   const RESOURCEENTRY *r = FindModuleResource(hInstance, RT_DIALOG, lpTemplateName);
   if (r == nullptr || r->cbData < sizeof(DLGRESOURCE)) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return -1;
+    return nullptr;
   }
   const DLGRESOURCE &t = *static_cast<const DLGRESOURCE *>(r->lpData);
   Dialog d;
   d.Proc = lpDialogFunc;
+  d.Modeless = modeless;
   if (t.dwStyle & DS_SETFONT) {
     d.BaseX = kFontBaseX;
     d.BaseY = kFontBaseY;
@@ -212,7 +223,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
   HWND dlg = CreateWindowFor(SystemClass(kDialogClass, DialogWindowProc), exStyle,
                              t.lpszCaption ? t.lpszCaption : "", style, at.x, at.y, cx, cy,
                              hWndParent, nullptr, hInstance, nullptr);
-  if (dlg == nullptr) return -1;
+  if (dlg == nullptr) return nullptr;
   // Message boxes share the class; a dialog's window gets the dialog's procedure.
   Window *w = Find(dlg);
   w->Proc = DialogWindowProc;
@@ -236,7 +247,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
       s.Dialogs.erase(dlg);
       s.Records[d.Record].Closed = ntsim::Now();
       s.Records[d.Record].Result = -1;
-      return -1;
+      return nullptr;
     }
     if (focus == nullptr && (item.dwStyle & WS_TABSTOP) && !(item.dwStyle & WS_DISABLED) &&
         (item.dwStyle & WS_VISIBLE))
@@ -245,6 +256,35 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
   if (SendMessageA(dlg, WM_INITDIALOG, WPARAM(focus), dwInitParam) && focus != nullptr &&
       IsWindow(focus))
     SetFocus(focus);
+  // A modeless dialog shows itself only when its template says so.
+  if (modeless && (t.dwStyle & WS_VISIBLE) && IsWindow(dlg)) ShowWindow(dlg, SW_SHOWNORMAL);
+  return dlg;
+}
+
+}  // namespace
+
+extern "C" {
+
+HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+  Sweep();
+  if (ntsim::CurrentThread()->Adopted) {
+    ntsim::detail::Violate(rule::kWindowOnTestThread, "CreateDialogParamA");
+    return nullptr;
+  }
+  return BuildDialog(hInstance, lpTemplateName, hWndParent, lpDialogFunc, dwInitParam, true);
+}
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+  Sweep();
+  if (ntsim::CurrentThread()->Adopted) {
+    ntsim::detail::Violate(rule::kWindowOnTestThread, "DialogBoxParamA");
+    return -1;
+  }
+  HWND dlg = BuildDialog(hInstance, lpTemplateName, hWndParent, lpDialogFunc, dwInitParam, false);
+  if (dlg == nullptr) return -1;
+  size_t record = DialogOf(dlg) ? DialogOf(dlg)->Record : 0;
 
   // The owner takes no input while its dialog runs.
   HWND owner = (hWndParent != nullptr && !IsSystemWindow(hWndParent) && Find(hWndParent))
@@ -271,8 +311,8 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
   if (Find(dlg) != nullptr) DestroyTree(dlg);
   DialogState &after = Dl();
   after.Dialogs.erase(dlg);
-  after.Records[d.Record].Closed = ntsim::Now();
-  after.Records[d.Record].Result = result;
+  after.Records[record].Closed = ntsim::Now();
+  after.Records[record].Result = result;
   return result;
 }
 
@@ -408,6 +448,9 @@ LONG WINAPI GetDialogBaseUnits(VOID) { return MAKELONG(kSystemBaseX, kSystemBase
 
 DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
   if (lpFileName != nullptr && Dl().Files.count(UpperCase(lpFileName))) return FILE_ATTRIBUTE_ARCHIVE;
+  // The files and folders of the simulated disk, as the file calls see them.
+  if (lpFileName != nullptr)
+    if (auto attributes = win32sim::FileAttributes(lpFileName)) return *attributes;
   SetLastError(ERROR_FILE_NOT_FOUND);
   return INVALID_FILE_ATTRIBUTES;
 }

@@ -708,6 +708,48 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
   return m->Handle;
 }
 
+HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
+  if (hFile != nullptr || (dwFlags & ~DWORD(DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (dwFlags == 0) return LoadLibraryA(lpLibFileName);
+  if (lpLibFileName == nullptr || *lpLibFileName == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string fileName = LibraryFileName(lpLibFileName);
+  auto fault = K().LoadFaults.find(UpperCase(fileName));
+  if (fault != K().LoadFaults.end()) {
+    SetLastError(fault->second);
+    return nullptr;
+  }
+  ProcessData &d = DataOf(PsGetCurrentProcess());
+  LoaderLock lock(d);
+  if (Module *loaded = ModuleNamed(d, fileName)) {
+    if (!loaded->IsProgram) loaded->Refs++;
+    return loaded->Handle;
+  }
+  const ImageFile *image = FindImage(fileName);
+  if (image == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  // Mapped for its resources: no entry, so FreeLibrary tells it nothing.
+  auto owned = std::make_unique<Module>();
+  Module *m = owned.get();
+  m->FileName = fileName;
+  m->Path = PathFor(lpLibFileName, fileName);
+  m->Image = image;
+  DWORD error = ERROR_SUCCESS;
+  if (!Map(*m, &error)) {
+    SetLastError(error);
+    return nullptr;
+  }
+  d.Modules.push_back(std::move(owned));
+  return m->Handle;
+}
+
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
   if (BuiltInAt(hLibModule)) return TRUE;
   ProcessData &d = DataOf(PsGetCurrentProcess());

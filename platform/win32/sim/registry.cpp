@@ -188,13 +188,15 @@ LONG APIENTRY RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR 
   std::string path;
   if (LONG rc = Resolve(hKey, true, &key, &path)) return rc;
   bool created = false;
+  bool isVolatile = (dwOptions & REG_OPTION_VOLATILE) != 0;
   for (auto &part : parts) {
     reg::Key *next = reg::Child(key, part, false);
     created = next == nullptr;
+    if (created && key->Volatile && !isVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
     key = created ? reg::Child(key, part, true) : next;
-    // Keys made on the way take the new key's options, as on Windows.
+    // Every key the call makes takes its options, as on Windows.
     if (created) {
-      key->Volatile = (dwOptions & REG_OPTION_VOLATILE) != 0;
+      key->Volatile = isVolatile;
       if (&part == &parts.back() && lpClass) key->Class = lpClass;
     }
   }
