@@ -112,6 +112,8 @@ class ActionTest : public AgentTest {
   void Begin(const win32sim::Version &version, std::optional<int> buttonAction = std::nullopt,
              const std::string &title = "Notes", RECT rect = kWindowRect) {
     version_ = version;
+    // The player's own tests start it; here only its command line matters.
+    win32sim::SetLaunchResult("ROVERCD.EXE", {win32sim::LaunchResult::Outcome::Pretend});
     PEPROCESS shell = Shell(version);
     sid_ = Sid();
     reg::CreateKey(UserKey(""));

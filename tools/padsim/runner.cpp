@@ -183,6 +183,9 @@ Runner::Runner(std::ostream &out) : out_(out) {
     Note(ntsim::Now(), "reply", name ? name : std::to_string(code));
   };
   ntsim::SetHooks(hooks);
+  // The disc player is a program of the system with timelines of its own;
+  // here what counts is that the agent starts it.
+  win32sim::SetLaunchResult("ROVERCD.EXE", {win32sim::LaunchResult::Outcome::Pretend});
   LogOn("user");
 }
 
