@@ -13,6 +13,8 @@ TEST_F(PlayerLaunchTest, TheDiscPlayerButtonStartsThePlayer) {
   mmsim::InstallCdDrive();
   mmsim::InsertDisc({{{120}, {90}}}, false);
   Begin(win32sim::kWindows2000, 27);
+  // Here the player starts for real.
+  win32sim::SetLaunchResult("ROVERCD.EXE", {win32sim::LaunchResult::Outcome::Start});
   reg::SetString(Machine("Software\\Microsoft\\Windows\\CurrentVersion\\Run"), "VelmorGesture",
                  "C:\\Program Files\\Tactra\\gesture.exe");
   PressButton1();
