@@ -21,9 +21,11 @@ constexpr const char *kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\R
 constexpr const char *kAgentFile = "padagent.exe";
 constexpr int kMaxRunMatches = 3;
 
+// At most MAX_PATH - 1 characters, always terminated.
 void CopyPath(char *out, const char *text) {
-  std::strncpy(out, text, MAX_PATH - 1);
-  out[MAX_PATH - 1] = 0;
+  size_t n = strnlen(text, MAX_PATH - 1);
+  std::memcpy(out, text, n);
+  out[n] = 0;
 }
 
 // The process id of the running agent, found by its first module's name.

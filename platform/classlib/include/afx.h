@@ -79,6 +79,14 @@ class CException : public CObject {
   BOOL m_bAutoDelete;
 };
 
+/* A resource that cannot be found, loaded or made (GDI objects, memory). */
+class CResourceException : public CException {
+  DECLARE_DYNAMIC(CResourceException)
+ public:
+  CResourceException() = default;
+};
+[[noreturn]] void AfxThrowResourceException();
+
 /* A string of the ANSI code page. */
 class CString {
  public:

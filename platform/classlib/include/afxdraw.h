@@ -12,6 +12,7 @@
 #endif
 
 #include <wingdi.h>
+#include <commctrl.h>
 
 /* The standard Help command. */
 #define ID_HELP 0xE146
@@ -68,6 +69,12 @@ class CBitmap : public CGdiObject {
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
 };
 
+class CPalette : public CGdiObject {
+ public:
+  BOOL CreatePalette(LPLOGPALETTE lpLogPalette) { return Attach(::CreatePalette(lpLogPalette)); }
+  operator HPALETTE() const { return static_cast<HPALETTE>(m_hObject); }
+};
+
 /* ---- Device contexts ----------------------------------------------------------------------------- */
 
 class CDC : public CObject {
@@ -120,12 +127,46 @@ class CStatic : public CWnd {
   CStatic() = default;
 };
 
+class CComboBox : public CWnd {
+  DECLARE_DYNAMIC(CComboBox)
+ public:
+  CComboBox() = default;
+  int AddString(LPCSTR lpszString) { return int(SendMessage(CB_ADDSTRING, 0, LPARAM(lpszString))); }
+  void ResetContent() { SendMessage(CB_RESETCONTENT); }
+  int GetCount() { return int(SendMessage(CB_GETCOUNT)); }
+  int GetCurSel() { return int(SendMessage(CB_GETCURSEL)); }
+  int SetCurSel(int nSelect) { return int(SendMessage(CB_SETCURSEL, WPARAM(nSelect))); }
+};
+
+class CSliderCtrl : public CWnd {
+ public:
+  void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE) {
+    SendMessage(TBM_SETRANGE, WPARAM(bRedraw), MAKELPARAM(nMin, nMax));
+  }
+  void SetTicFreq(int nFreq) { SendMessage(TBM_SETTICFREQ, WPARAM(nFreq)); }
+  void SetPos(int nPos) { SendMessage(TBM_SETPOS, TRUE, LPARAM(nPos)); }
+  int GetPos() { return int(SendMessage(TBM_GETPOS)); }
+};
+
+class CAnimateCtrl : public CWnd {
+ public:
+  BOOL Open(UINT nID) { return BOOL(SendMessage(ACM_OPENA, 0, LPARAM(MAKEINTRESOURCEA(nID)))); }
+  BOOL Play(UINT nFrom, UINT nTo, UINT nRep) {
+    return BOOL(SendMessage(ACM_PLAY, WPARAM(nRep), MAKELPARAM(nFrom, nTo)));
+  }
+};
+
 /* ---- Dialog data exchange ----------------------------------------------------------------------------- */
 
 /* The control `nIDC` of the dialog becomes rControl's window (subclassed) the first time. */
 void DDX_Control(CDataExchange *pDX, int nIDC, CWnd &rControl);
 /* A check box's state to and from `value` (0 clear, 1 checked, 2 indeterminate). */
 void DDX_Check(CDataExchange *pDX, int nIDC, int &value);
+/* The radio group starting at nIDC (up to the next WS_GROUP control): the
+ * index of its checked radio button, -1 for none. */
+void DDX_Radio(CDataExchange *pDX, int nIDC, int &value);
+/* A control's text. */
+void DDX_Text(CDataExchange *pDX, int nIDC, CString &value);
 
 /* ---- Message-map entries --------------------------------------------------------------------------- */
 
@@ -169,6 +210,10 @@ class _AfxMessageScope {
 #define ON_WM_LBUTTONDBLCLK()             \
   {WM_LBUTTONDBLCLK, 0, 0,                \
    _AFX_WM_HANDLER(pThis->OnLButtonDblClk(UINT(wParam), _AFX_POINT(lParam)))},
+#define ON_WM_HSCROLL()                                                              \
+  {WM_HSCROLL, 0, 0,                                                                 \
+   _AFX_WM_HANDLER(pThis->OnHScroll(UINT(LOWORD(wParam)), UINT(short(HIWORD(wParam))), \
+                                    CWnd::FromHandle(reinterpret_cast<HWND>(lParam))))},
 #define ON_WM_SYSCOLORCHANGE() {WM_SYSCOLORCHANGE, 0, 0, _AFX_WM_HANDLER(pThis->OnSysColorChange())},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, _AFX_WM_HANDLER(pThis->OnDestroy())},
 #define ON_WM_QUERYDRAGICON() \

@@ -224,6 +224,13 @@ class CDialog : public CWnd {
 
   virtual BOOL OnInitDialog();
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+  /* Runs the dialog modally in the library's own message loop, which hands
+   * every message to PreTranslateMessage first; the result EndDialog gave
+   * (IDOK, IDCANCEL), -1 when the dialog cannot be made. */
+  virtual INT_PTR DoModal();
+  void EndDialog(int nResult);
+  /* TRUE when the message is handled; the base lets the dialog manager see it. */
+  virtual BOOL PreTranslateMessage(MSG *pMsg);
 
   UINT m_nIDHelp;
   LPCSTR m_lpszTemplateName;
@@ -239,6 +246,10 @@ class CDialog : public CWnd {
    * WM_INITDIALOG names the object. */
   static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   static CDialog *PASCAL ObjectOfInit(LPARAM lParam);
+  /* A modal dialog's procedure: OK and Cancel end it when its map does not take them. */
+  static INT_PTR CALLBACK ModalProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+  BOOL m_bModalEnded = FALSE;
+  int m_nModalResult = -1;
   friend class CPropertyPage;
 };
 

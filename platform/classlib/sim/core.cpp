@@ -38,6 +38,10 @@ int CException::ReportError(UINT nType, UINT nMessageID) {
   return AfxMessageBox("An unsupported operation was attempted.", nType);
 }
 
+IMPLEMENT_DYNAMIC(CResourceException, CException)
+
+void AfxThrowResourceException() { throw new CResourceException; }
+
 BOOL CString::LoadString(UINT nID) {
   char buffer[1024];
   int n = ::LoadStringA(AfxGetResourceHandle(), nID, buffer, sizeof buffer);

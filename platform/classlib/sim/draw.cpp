@@ -141,6 +141,7 @@ CPaintDC::~CPaintDC() {
 // ---- Controls and data exchange ----------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
+IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 
 void DDX_Control(CDataExchange *pDX, int nIDC, CWnd &rControl) {
   if (rControl.m_hWnd != nullptr) return;

@@ -14,7 +14,7 @@
 namespace win32sim {
 
 struct GdiCall {
-  enum class Op { FillRect, Rectangle, Line, BitBlt, DrawIcon };
+  enum class Op { FillRect, Rectangle, Line, BitBlt, DrawIcon, StretchBlt, StretchDIBits };
   LONGLONG Time;
   Op What;
   HWND Window;     // the window drawn on, in its client coordinates; null for a bitmap
@@ -30,6 +30,13 @@ struct GdiCall {
   HBITMAP SourceBitmap;     // its source bitmap
   POINT SourceAt;
   ULONG ProcessId;
+  // StretchBlt and StretchDIBits: the source's size; StretchDIBits: the
+  // program's header and pixels, as passed (valid while the program keeps them).
+  SIZE SourceSize;
+  const BITMAPINFO *Info;
+  LPCVOID Bits;
+  HPALETTE Palette;  // the palette selected into the DC drawn on
+  int StretchMode;   // StretchBlt's
 };
 std::vector<GdiCall> GdiCalls();
 // The calls that drew on `window` (null: on memory bitmaps).
@@ -39,5 +46,9 @@ const char *GdiOpName(GdiCall::Op op);
 // not deleted, by `process`.
 size_t OpenDcs(PEPROCESS process);
 size_t LiveGdiObjects(PEPROCESS process);
+// The palette selected into `dc`, and a palette's entries (empty when
+// `palette` is not one).
+HPALETTE PaletteIn(HDC dc);
+std::vector<PALETTEENTRY> PaletteEntries(HPALETTE palette);
 
 }  // namespace win32sim

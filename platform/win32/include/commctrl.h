@@ -168,9 +168,15 @@ WINCOMMCTRLAPI HWND WINAPI CreateToolbarEx(HWND hwnd, DWORD ws, UINT wID, int nB
 #define TBS_FIXEDLENGTH 0x0040
 #define TBS_NOTHUMB 0x0080
 
+/* The up-down control (spin) beside an edit. */
+#define UPDOWN_CLASSA "msctls_updown32"
+#define UPDOWN_CLASS UPDOWN_CLASSA
+#define UDM_SETRANGE (WM_USER + 101)
+#define UDM_GETRANGE (WM_USER + 102)
 #define TBM_GETPOS (WM_USER)
 #define TBM_GETRANGEMIN (WM_USER + 1)
 #define TBM_GETRANGEMAX (WM_USER + 2)
+#define TBM_SETTIC (WM_USER + 4)
 #define TBM_SETPOS (WM_USER + 5)
 #define TBM_SETRANGE (WM_USER + 6)
 #define TBM_SETRANGEMIN (WM_USER + 7)
@@ -204,6 +210,18 @@ WINCOMMCTRLAPI HWND WINAPI CreateToolbarEx(HWND hwnd, DWORD ws, UINT wID, int nB
 #define PBM_STEPIT (WM_USER + 5)
 #define PBM_SETRANGE32 (WM_USER + 6)
 #define PBM_GETPOS (WM_USER + 8)
+
+/* The animation control: an AVI clip from the resources, played frame by frame. */
+#define ANIMATE_CLASSA "SysAnimate32"
+#define ANIMATE_CLASS ANIMATE_CLASSA
+#define ACS_CENTER 0x0001
+#define ACS_TRANSPARENT 0x0002
+#define ACS_AUTOPLAY 0x0004
+#define ACM_OPENA (WM_USER + 100)
+#define ACM_PLAY (WM_USER + 101)
+#define ACM_STOP (WM_USER + 102)
+#define ACM_OPEN ACM_OPENA
+#define TBM_SETTICFREQ (WM_USER + 20)
 
 #ifdef __cplusplus
 }

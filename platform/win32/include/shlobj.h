@@ -90,6 +90,33 @@ struct IShellPropSheetExt : public IUnknown {
 };
 typedef IShellPropSheetExt *LPSHELLPROPSHEETEXT;
 
+/* The shell's folder browser. */
+typedef int(CALLBACK *BFFCALLBACK)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
+typedef struct _browseinfoA {
+  HWND hwndOwner;
+  LPCITEMIDLIST pidlRoot;
+  LPSTR pszDisplayName; /* MAX_PATH characters */
+  LPCSTR lpszTitle;
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+} BROWSEINFOA, *LPBROWSEINFOA;
+#define BIF_RETURNONLYFSDIRS 0x0001
+#define BIF_BROWSEINCLUDEFILES 0x4000
+SHSTDAPI_(LPITEMIDLIST) SHBrowseForFolderA(LPBROWSEINFOA lpbi);
+#define SHBrowseForFolder SHBrowseForFolderA
+
+/* The version record a library's DllGetVersion fills. */
+typedef struct _DllVersionInfo {
+  DWORD cbSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformID;
+} DLLVERSIONINFO;
+typedef HRESULT(CALLBACK *DLLGETVERSIONPROC)(DLLVERSIONINFO *);
+
 }  // extern "C"
 
 #endif /* _SHLOBJ_H_ */

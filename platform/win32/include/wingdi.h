@@ -99,6 +99,70 @@ WINGDIAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, 
                              DWORD rop);
 WINGDIAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
 
+/* ---- Palettes and device-independent bitmaps ------------------------------------------------- */
+
+DECLARE_HANDLE(HPALETTE);
+
+typedef struct tagPALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+} PALETTEENTRY, *LPPALETTEENTRY;
+
+typedef struct tagLOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+} LOGPALETTE, *LPLOGPALETTE;
+
+typedef struct tagBITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+} BITMAPINFO, *LPBITMAPINFO;
+
+_SIM_STATIC_ASSERT(sizeof(PALETTEENTRY) == 4 && sizeof(LOGPALETTE) == 8 &&
+                       sizeof(BITMAPINFO) == 44,
+                   "palette records");
+
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define GDI_ERROR 0xFFFFFFFFL
+
+WINGDIAPI HPALETTE WINAPI CreatePalette(CONST LOGPALETTE *plpal);
+/* The display is true-colour: realising a palette changes no entry. */
+WINGDIAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
+WINGDIAPI UINT WINAPI RealizePalette(HDC hdc);
+WINGDIAPI int WINAPI SetStretchBltMode(HDC hdc, int mode);
+WINGDIAPI BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest,
+                                 HDC hdcSrc, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
+/* The number of scan lines copied. */
+WINGDIAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight,
+                                   int xSrc, int ySrc, int SrcWidth, int SrcHeight,
+                                   LPCVOID lpBits, CONST BITMAPINFO *lpbmi, UINT iUsage,
+                                   DWORD rop);
+
+typedef struct tagBITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+} BITMAP, *LPBITMAP;
+_SIM_STATIC_ASSERT(sizeof(BITMAP) == 24, "BITMAP");
+
+WINGDIAPI int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv);
+#define GetObject GetObjectA
+/* The colour table of the DIB section selected into `hdc`. */
+WINGDIAPI UINT WINAPI GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD *prgbq);
+WINGDIAPI HPALETTE WINAPI CreateHalftonePalette(HDC hdc);
+
 #ifdef __cplusplus
 }
 #endif

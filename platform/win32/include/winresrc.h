@@ -116,6 +116,19 @@ typedef struct tagRESOURCESTRINGLANG {
   }                              \
   ;
 
+
+/* A module's resources by type and name. A name "#150" means the id 150.
+ * LoadResource hands back the data in place; FreeResource has nothing to
+ * free. */
+DECLARE_HANDLE(HRSRC);
+typedef HANDLE HGLOBAL;
+HRSRC WINAPI FindResourceA(HINSTANCE hModule, LPCSTR lpName, LPCSTR lpType);
+HGLOBAL WINAPI LoadResource(HINSTANCE hModule, HRSRC hResInfo);
+LPVOID WINAPI LockResource(HGLOBAL hResData);
+DWORD WINAPI SizeofResource(HINSTANCE hModule, HRSRC hResInfo);
+BOOL WINAPI FreeResource(HGLOBAL hResData);
+#define FindResource FindResourceA
+
 int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
 #define LoadString LoadStringA
 

@@ -174,6 +174,9 @@ Desktop &D() {
     BuildExports(g_desktop->Exports);
     RegisterSystemClasses();
     RegisterDialogClasses();
+    RegisterComboBoxClass();
+    RegisterAnimateClass();
+    RegisterEditClasses();
   }
   return *g_desktop;
 }

@@ -241,6 +241,9 @@ void LeftButtonChanged(bool down);
 // ---- Scroll bars (scrollbars.cpp) ----
 void RegisterSystemClasses();  // the ScrollBar control
 void RegisterDialogClasses();  // the Button and Static controls (dialogs.cpp)
+void RegisterComboBoxClass();  // the ComboBox control (combobox.cpp)
+void RegisterAnimateClass();  // the animation control (animate.cpp)
+void RegisterEditClasses();     // the Edit and up-down controls (edit.cpp)
 // The left button went down or up, or the cursor moved: the system's
 // tracking of the scroll bar under it.
 void ScrollBarButton(bool down);

@@ -81,6 +81,26 @@ void Notify(HWND control, WORD code) {
     SendMessageA(parent, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(control)), code), LPARAM(control));
 }
 
+// An automatic radio button clears the other radio buttons of its group:
+// the siblings from the last WS_GROUP control up to the next.
+void UncheckGroupOthers(HWND h) {
+  std::vector<HWND> siblings;
+  for (HWND c = GetWindow(GetParent(h), GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+    siblings.push_back(c);
+  size_t at = 0;
+  while (at < siblings.size() && siblings[at] != h) ++at;
+  if (at == siblings.size()) return;
+  auto grouped = [](HWND c) { return (GetWindowLongA(c, GWL_STYLE) & WS_GROUP) != 0; };
+  size_t first = at;
+  while (first > 0 && !grouped(siblings[first])) --first;
+  for (size_t i = first; i < siblings.size(); ++i) {
+    if (i > first && grouped(siblings[i])) break;
+    UINT type = UINT(GetWindowLongA(siblings[i], GWL_STYLE)) & BS_TYPEMASK;
+    if (siblings[i] != h && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON))
+      Dl().Checks[siblings[i]] = BST_UNCHECKED;
+  }
+}
+
 void ClickNow(HWND h) {
   if (!IsWindowEnabled(h)) return;
   Window *w = Find(h);
@@ -88,7 +108,10 @@ void ClickNow(HWND h) {
   UINT &check = Dl().Checks[h];
   if (type == BS_AUTOCHECKBOX) check = check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
   if (type == BS_AUTO3STATE) check = (check + 1) % 3;
-  if (type == BS_AUTORADIOBUTTON) check = BST_CHECKED;
+  if (type == BS_AUTORADIOBUTTON) {
+    check = BST_CHECKED;
+    UncheckGroupOthers(h);
+  }
   Notify(h, BN_CLICKED);
 }
 

@@ -13,13 +13,15 @@ using namespace win32sim::impl;
 namespace {
 
 struct Object {
-  enum class Kind { Pen, Brush, Bitmap } What;
+  enum class Kind { Pen, Brush, Bitmap, Palette } What;
   COLORREF Color = 0;
   int Width = 1;
   int Style = PS_SOLID;
   int Cx = 0, Cy = 0;
   ULONG ProcessId = 0;
   bool Stock = false;
+  std::vector<PALETTEENTRY> Entries = {};  // a palette's, or a DIB section's colour table
+  int BitsPixel = 32;                      // a bitmap's
 };
 
 struct Dc {
@@ -30,6 +32,8 @@ struct Dc {
   POINT At{0, 0};
   COLORREF Bk = RGB(255, 255, 255);
   ULONG ProcessId = 0;
+  HGDIOBJ Palette = nullptr;
+  int StretchMode = BLACKONWHITE;
 };
 
 struct GdiState {
@@ -62,6 +66,7 @@ GdiState &G() {
     stock(WHITE_PEN, {Object::Kind::Pen, RGB(255, 255, 255)});
     stock(BLACK_PEN, {Object::Kind::Pen, RGB(0, 0, 0)});
     stock(NULL_PEN, {Object::Kind::Pen, RGB(0, 0, 0), 1, PS_NULL});
+    stock(DEFAULT_PALETTE, {Object::Kind::Palette});
     state->DefaultBitmap = reinterpret_cast<HGDIOBJ>(ULONG_PTR(state->NextObject));
     state->NextObject += 4;
     Object one{Object::Kind::Bitmap};
@@ -75,7 +80,8 @@ GdiState &G() {
 Dc NewDc(HWND window, bool memory) {
   GdiState &g = G();
   return Dc{window, memory, false, GetStockObject(BLACK_PEN), GetStockObject(WHITE_BRUSH),
-            memory ? g.DefaultBitmap : nullptr, {0, 0}, RGB(255, 255, 255), CurrentProcessId()};
+            memory ? g.DefaultBitmap : nullptr, {0, 0}, RGB(255, 255, 255), CurrentProcessId(),
+            GetStockObject(DEFAULT_PALETTE)};
 }
 
 // A DC of ours, or BeginPaint's (known to the desktop), taken on at first use.
@@ -112,12 +118,13 @@ GdiCall CallOn(const Dc &dc, GdiCall::Op op) {
   c.Color = pen ? pen->Color : 0;
   c.PenWidth = pen ? pen->Width : 1;
   c.ProcessId = CurrentProcessId();
+  c.Palette = static_cast<HPALETTE>(dc.Palette);
   return c;
 }
 
 bool Selected(HGDIOBJ h) {
   for (auto &[hdc, dc] : G().Dcs)
-    if (dc.Pen == h || dc.Brush == h || dc.Bitmap == h) return true;
+    if (dc.Pen == h || dc.Brush == h || dc.Bitmap == h || dc.Palette == h) return true;
   return false;
 }
 
@@ -141,6 +148,8 @@ const char *GdiOpName(GdiCall::Op op) {
     case GdiCall::Op::Line: return "Line";
     case GdiCall::Op::BitBlt: return "BitBlt";
     case GdiCall::Op::DrawIcon: return "DrawIcon";
+    case GdiCall::Op::StretchBlt: return "StretchBlt";
+    case GdiCall::Op::StretchDIBits: return "StretchDIBits";
   }
   return "?";
 }
@@ -160,6 +169,73 @@ size_t LiveGdiObjects(PEPROCESS process) {
 }
 
 }  // namespace win32sim
+
+// For the palette and bitmap calls of gdi_dib.cpp.
+namespace win32sim::impl {
+
+bool GdiCallFor(HDC hdc, GdiCall::Op op, GdiCall *call) {
+  Dc *dc = DcOf(hdc);
+  if (dc == nullptr) return false;
+  *call = CallOn(*dc, op);
+  return true;
+}
+
+bool GdiSourceOf(HDC hdc, GdiCall *call) {
+  Dc *src = DcOf(hdc);
+  if (src == nullptr) return false;
+  call->SourceWindow = src->Memory ? nullptr : src->Window;
+  call->SourceBitmap = src->Memory ? static_cast<HBITMAP>(src->Bitmap) : nullptr;
+  return true;
+}
+
+void RecordGdiCall(const GdiCall &call) { G().Calls.push_back(call); }
+
+HPALETTE NewGdiPalette(std::vector<PALETTEENTRY> entries) {
+  Object o{Object::Kind::Palette};
+  o.Entries = std::move(entries);
+  return static_cast<HPALETTE>(NewObject(o));
+}
+
+const std::vector<PALETTEENTRY> *GdiPaletteEntries(HGDIOBJ h) {
+  Object *o = ObjectOf(h);
+  return o != nullptr && o->What == Object::Kind::Palette ? &o->Entries : nullptr;
+}
+
+HGDIOBJ *GdiDcPalette(HDC hdc) {
+  Dc *dc = DcOf(hdc);
+  return dc ? &dc->Palette : nullptr;
+}
+
+HBITMAP NewGdiDibSection(int cx, int cy, int bitsPixel, std::vector<PALETTEENTRY> colors) {
+  Object o{Object::Kind::Bitmap};
+  o.Cx = cx;
+  o.Cy = cy;
+  o.BitsPixel = bitsPixel;
+  o.Entries = std::move(colors);
+  return static_cast<HBITMAP>(NewObject(o));
+}
+
+bool GdiBitmapOf(HGDIOBJ h, int *cx, int *cy, int *bitsPixel, std::vector<PALETTEENTRY> *colors) {
+  Object *o = ObjectOf(h);
+  if (o == nullptr || o->What != Object::Kind::Bitmap) return false;
+  *cx = o->Cx;
+  *cy = o->Cy;
+  *bitsPixel = o->BitsPixel;
+  *colors = o->Entries;
+  return true;
+}
+
+HGDIOBJ GdiDcBitmap(HDC hdc) {
+  Dc *dc = DcOf(hdc);
+  return dc && dc->Memory ? dc->Bitmap : nullptr;
+}
+
+int *GdiDcStretchMode(HDC hdc) {
+  Dc *dc = DcOf(hdc);
+  return dc ? &dc->StretchMode : nullptr;
+}
+
+}  // namespace win32sim::impl
 
 extern "C" {
 
@@ -219,7 +295,8 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
   Dc *dc = DcOf(hdc);
   Object *o = ObjectOf(h);
-  if (dc == nullptr || o == nullptr) return nullptr;
+  // A palette goes in with SelectPalette only.
+  if (dc == nullptr || o == nullptr || o->What == Object::Kind::Palette) return nullptr;
   HGDIOBJ *slot = o->What == Object::Kind::Pen ? &dc->Pen
                   : o->What == Object::Kind::Brush ? &dc->Brush
                                                    : &dc->Bitmap;

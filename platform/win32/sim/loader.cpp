@@ -27,7 +27,14 @@
 #include <fstream>
 #include <iterator>
 
+#include <shlobj.h>
+
 #include "kernel32.h"
+
+namespace win32sim::impl {
+// shell32's DllGetVersion, as the simulated shell reports it (shell_browse.cpp).
+HRESULT CALLBACK ShellDllGetVersion(DLLVERSIONINFO *info);
+}  // namespace win32sim::impl
 
 using namespace win32sim;
 using namespace win32sim::impl;
@@ -105,6 +112,10 @@ std::vector<BuiltInModule> MakeBuiltIns() {
       {"USER32.DLL",
        reinterpret_cast<HMODULE>(ULONG_PTR(0x7C100000)),
        {{"LoadStringA", Proc(LoadStringA)}}},
+      // The shell library's version (shell_browse.cpp).
+      {"SHELL32.DLL",
+       reinterpret_cast<HMODULE>(ULONG_PTR(0x7C300000)),
+       {{"DllGetVersion", Proc(win32sim::impl::ShellDllGetVersion)}}},
       {"ADVAPI32.DLL",
        reinterpret_cast<HMODULE>(ULONG_PTR(0x7C200000)),
        {{"RegCloseKey", Proc(RegCloseKey)},
