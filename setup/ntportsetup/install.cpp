@@ -50,9 +50,12 @@ bool AnyRootDevice(const char *const *ids, size_t count) {
   return false;
 }
 
+// As strncpy does, the rest of the field zeroed, and always terminated.
 void SetText(char *field, const char *text) {
-  std::strncpy(field, text, LINE_LEN - 1);
-  field[LINE_LEN - 1] = 0;
+  size_t n = 0;
+  while (n + 1 < LINE_LEN && text[n] != 0) ++n;
+  std::memset(field, 0, LINE_LEN);
+  std::memcpy(field, text, n);
 }
 
 }  // namespace

@@ -25,8 +25,11 @@ const GUID kRemoveClasses[] = {
 constexpr DWORD kValueBuffer = 256;
 
 void CopyName(char *out, size_t size, const char *text) {
-  std::strncpy(out, text, size - 1);
-  out[size - 1] = 0;
+  // As strncpy does: the rest of the field zeroed.
+  size_t n = 0;
+  while (n + 1 < size && text[n] != 0) ++n;
+  std::memset(out, 0, size);
+  std::memcpy(out, text, n);
 }
 
 }  // namespace

@@ -23,9 +23,10 @@ constexpr int kMaxRunMatches = 3;
 
 // At most MAX_PATH - 1 characters, always terminated.
 void CopyPath(char *out, const char *text) {
-  size_t n = strnlen(text, MAX_PATH - 1);
+  size_t n = 0;
+  while (n + 1 < MAX_PATH && text[n] != 0) ++n;
+  std::memset(out, 0, MAX_PATH);
   std::memcpy(out, text, n);
-  out[n] = 0;
 }
 
 // The process id of the running agent, found by its first module's name.
