@@ -206,7 +206,10 @@ DWORD CInfFileList::BuildListOfFiles(const DWORD *limit, const char *pattern,
       OEMInfRecord &r = records[count];
       r.Deleted = 0;
       CopyName(r.Name, sizeof r.Name, found.cFileName);
-      FileTimeToSystemTime(&found.ftLastWriteTime, &r.LastWrite);
+      // The packed record's time is not aligned for the call: copied in.
+      SYSTEMTIME lastWrite{};
+      FileTimeToSystemTime(&found.ftLastWriteTime, &lastWrite);
+      std::memcpy(&r.LastWrite, &lastWrite, sizeof lastWrite);
     }
     ++count;
   } while (FindNextFileA(h, &found));
