@@ -17,21 +17,6 @@ using namespace setupsim::impl;
 
 namespace {
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
-BOOL Succeed() {
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
-}
-
-DeviceSet *SetOf(HDEVINFO h) {
-  auto it = St().Sets.find(ULONG_PTR(h));
-  return it == St().Sets.end() ? nullptr : it->second.get();
-}
-
 const char *ClassNameOf(const GUID &guid) {
   for (auto &[name, g] : St().Classes)
     if (std::memcmp(&g, &guid, sizeof guid) == 0) return name.c_str();

@@ -91,4 +91,19 @@ SETUPSIM_SHARED std::unique_ptr<Inf> ReadInf(const std::string &path, DWORD *err
 SETUPSIM_SHARED std::vector<Driver> DriversFor(const Inf &inf, const Device &device);
 SETUPSIM_SHARED bool IdMatches(const Device &device, const std::string &id);
 
+// A call's result with its last error, as the images answer.
+inline BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+inline BOOL Succeed() {
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+// The set behind a handle; null for one never handed out or destroyed.
+inline DeviceSet *SetOf(HDEVINFO h) {
+  auto it = St().Sets.find(ULONG_PTR(h));
+  return it == St().Sets.end() ? nullptr : it->second.get();
+}
+
 }  // namespace setupsim::impl

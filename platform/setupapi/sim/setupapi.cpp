@@ -17,21 +17,6 @@ using namespace setupsim::impl;
 
 namespace {
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
-BOOL Succeed() {
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
-}
-
-DeviceSet *SetOf(HDEVINFO h) {
-  auto it = St().Sets.find(ULONG_PTR(h));
-  return it == St().Sets.end() ? nullptr : it->second.get();
-}
-
 Inf *InfOf(HINF h) {
   auto it = St().Infs.find(ULONG_PTR(h));
   return it == St().Infs.end() ? nullptr : it->second.get();
